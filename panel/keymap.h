@@ -1,0 +1,41 @@
+#pragma once
+// The keyboard mapping of the main window: which key-down does what.
+//
+// Contract: the main window calls mapKeyDown() for every key-down it receives,
+// auto-repeats included, and carries out the returned command; on every real
+// (non-auto-repeat) key-up it calls isOffKey() first (Q ends the program) and then
+// lets all keys up. Keys are recognised by physical position where the layout could
+// move them (the digit row, Q, comma, full stop, minus), so the same keys act on
+// every keyboard layout. Modifier conditions compare the whole set of Shift, Ctrl
+// and Alt: exactly Ctrl, exactly Shift, or anything else; the keypad is no modifier.
+
+#include <QKeyEvent>
+
+#include "calculator.h"
+
+namespace tastolix::panel {
+
+enum class KeyCommand : std::uint8_t {
+  None,     // unmapped: nothing happens on key-down
+  Press,    // press the key picture `key` as a left-button press would
+  Copy,     // the copy command
+  Paste,    // the paste command
+  Escape,   // help overlay down if the help flag is set, else press Tclear
+  OffDown,  // the Off switch's press (key Q)
+  Menu,     // open the context menu at the window's outer corner + (26, 39)
+};
+
+struct KeyDownAction {
+  KeyCommand command = KeyCommand::None;
+  KeyId key = KeyId::T0;  // meaningful for Press only
+  friend bool operator==(const KeyDownAction&, const KeyDownAction&) = default;
+};
+
+// What a key-down does. Pure: reads only the event (key, modifiers, native scan code
+// and the layout's unshifted symbol for that code).
+KeyDownAction mapKeyDown(const QKeyEvent& event);
+
+// True when a key-up is the Q key (by position), whatever the modifiers.
+bool isOffKey(const QKeyEvent& event);
+
+}  // namespace tastolix::panel
