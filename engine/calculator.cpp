@@ -16,16 +16,32 @@ constexpr int kSmallDecimals = 3;
 constexpr int kDivisionErrorMs = 888;
 constexpr int kOverflowErrorMs = 999;
 
-bool contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+bool contains(const std::string& s, char c) {
+  return s.find(c) != std::string::npos;
+}
 
 // What each key does: a digent character, an operator, or the Clear key (0).
 struct KeyAction {
-  char entry;     // character for digent, or 0
-  char operation; // operator for calc, or 0
+  char entry;      // character for digent, or 0
+  char operation;  // operator for calc, or 0
 };
 constexpr std::array<KeyAction, kKeyCount> kKeyActions{{
-    {'0', 0}, {'1', 0}, {'2', 0}, {'3', 0}, {'4', 0}, {'5', 0}, {'6', 0}, {'7', 0},
-    {'8', 0}, {'9', 0}, {',', 0}, {0, 0}, {0, '+'}, {0, '-'}, {0, '*'}, {0, '/'},
+    {'0', 0},
+    {'1', 0},
+    {'2', 0},
+    {'3', 0},
+    {'4', 0},
+    {'5', 0},
+    {'6', 0},
+    {'7', 0},
+    {'8', 0},
+    {'9', 0},
+    {',', 0},
+    {0, 0},
+    {0, '+'},
+    {0, '-'},
+    {0, '*'},
+    {0, '/'},
 }};
 
 }  // namespace
@@ -126,9 +142,15 @@ void Calculator::calc(char op) {
     const long double al = a;
     double r = 0.0;
     switch (state_.pendingOp) {
-      case '+': r = static_cast<double>(el + al); break;
-      case '-': r = static_cast<double>(al - el); break;
-      case '*': r = static_cast<double>(el * al); break;
+      case '+':
+        r = static_cast<double>(el + al);
+        break;
+      case '-':
+        r = static_cast<double>(al - el);
+        break;
+      case '*':
+        r = static_cast<double>(el * al);
+        break;
       case '/':
         if (e == 0.0) {
           divisionError(a);

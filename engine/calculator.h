@@ -35,8 +35,22 @@ namespace tastolix {
 
 // The sixteen keys, named after their pictures on the face.
 enum class KeyId : std::uint8_t {
-  T0, T1, T2, T3, T4, T5, T6, T7, T8, T9,
-  Tdot, Tclear, Tadd, Tsub, Tmult, Tdiv,
+  T0,
+  T1,
+  T2,
+  T3,
+  T4,
+  T5,
+  T6,
+  T7,
+  T8,
+  T9,
+  Tdot,
+  Tclear,
+  Tadd,
+  Tsub,
+  Tmult,
+  Tdiv,
 };
 inline constexpr int kKeyCount = 16;
 

@@ -20,8 +20,7 @@ constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
 // integer (ties to even, the x87 default), for the decimal exponent n.
 long double scaledDigits(long double magnitude, int n) {
   const int p = 18 - n;
-  const long double scaled =
-      p >= 0 ? magnitude * powerOfTen(p) : magnitude / powerOfTen(-p);
+  const long double scaled = p >= 0 ? magnitude * powerOfTen(p) : magnitude / powerOfTen(-p);
   return std::rint(scaled);
 }
 
