@@ -44,49 +44,52 @@ std::string printable(char c) {
   return std::string("byte 0x") + digits[u >> 4] + digits[u & 15];
 }
 
-// Records every feedback call and keeps the captions the window would show.
-class Recorder final : public Feedback, public ClipboardPort {
- public:
-  std::string display = "0, ";
-  std::string indicator;
-  std::vector<std::string> trace;
-  bool clipboardHasText = false;
-  std::string clipboard;
-
-  void setDisplayCaption(std::string_view text) override {
-    display = text;
-    trace.push_back("caption:" + display);
-  }
-  void setIndicator(std::string_view text) override {
-    indicator = text;
-    trace.push_back("indicator:" + indicator);
-  }
-  void blink() override { trace.emplace_back("blink"); }
-  void showErrorPicture(ErrorPicture picture, int intervalMs) override {
-    static constexpr const char* names[] = {"Image1", "Image2", "Image3"};
-    trace.push_back(std::string("picture:") + names[static_cast<int>(picture)] + ":" +
-                    std::to_string(intervalMs));
-  }
-  void playSound(int n) override { trace.push_back("sound:" + std::to_string(n)); }
-  void setPasteEnabled(bool enabled) override {
-    trace.push_back(enabled ? "paste-enabled:true" : "paste-enabled:false");
-  }
-  void showProgramError(std::string_view text) override {
-    trace.push_back("program-error:" + std::string(text));
-  }
-
-  bool hasText() override { return clipboardHasText; }
-  std::string readText() override { return clipboard; }
-  void writeText(std::string_view text) override {
-    clipboard = text;
-    clipboardHasText = true;
-    trace.push_back("copy:" + clipboard);
-  }
-  void defaultBeep() override { trace.emplace_back("beep"); }
-  std::string displayCaption() override { return display; }
-};
-
 }  // namespace
+
+RecordingFeedback::~RecordingFeedback() = default;
+
+void RecordingFeedback::setDisplayCaption(std::string_view text) {
+  display = text;
+  trace.push_back("caption:" + display);
+}
+void RecordingFeedback::setIndicator(std::string_view text) {
+  indicator = text;
+  trace.push_back("indicator:" + indicator);
+}
+void RecordingFeedback::blink() {
+  trace.emplace_back("blink");
+}
+void RecordingFeedback::showErrorPicture(ErrorPicture picture, int intervalMs) {
+  static constexpr const char* names[] = {"Image1", "Image2", "Image3"};
+  trace.push_back(std::string("picture:") + names[static_cast<int>(picture)] + ":" +
+                  std::to_string(intervalMs));
+}
+void RecordingFeedback::playSound(int n) {
+  trace.push_back("sound:" + std::to_string(n));
+}
+void RecordingFeedback::setPasteEnabled(bool enabled) {
+  trace.push_back(enabled ? "paste-enabled:true" : "paste-enabled:false");
+}
+void RecordingFeedback::showProgramError(std::string_view text) {
+  trace.push_back("program-error:" + std::string(text));
+}
+bool RecordingFeedback::hasText() {
+  return clipboardHasText;
+}
+std::string RecordingFeedback::readText() {
+  return clipboard;
+}
+void RecordingFeedback::writeText(std::string_view text) {
+  clipboard = text;
+  clipboardHasText = true;
+  trace.push_back("copy:" + clipboard);
+}
+void RecordingFeedback::defaultBeep() {
+  trace.emplace_back("beep");
+}
+std::string RecordingFeedback::displayCaption() {
+  return display;
+}
 
 bool isSkipped(std::string_view line) {
   if (!line.empty() && line.front() == '%') return true;
@@ -215,7 +218,7 @@ std::string jsonString(std::string_view latin1) {
 }
 
 std::string runCase(const std::vector<Step>& steps) {
-  Recorder rec;
+  RecordingFeedback rec;
   Calculator calc(rec);
   for (const Step& step : steps) {
     switch (step.kind) {

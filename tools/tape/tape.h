@@ -28,6 +28,32 @@ class TapeError : public std::runtime_error {
   std::size_t column_;
 };
 
+// Records every feedback and clipboard call as a trace line ("caption:7 ", "blink",
+// "picture:Image1:888", "sound:3", "paste-enabled:false", "beep", "copy:7,", ...) and
+// keeps the captions the window would show. The clipboard is a plain text slot.
+class RecordingFeedback final : public Feedback, public ClipboardPort {
+ public:
+  ~RecordingFeedback() override;
+  std::string display = "0, ";  // the window's initial caption
+  std::string indicator;
+  std::vector<std::string> trace;
+  bool clipboardHasText = false;
+  std::string clipboard;
+
+  void setDisplayCaption(std::string_view text) override;
+  void setIndicator(std::string_view text) override;
+  void blink() override;
+  void showErrorPicture(ErrorPicture picture, int intervalMs) override;
+  void playSound(int n) override;
+  void setPasteEnabled(bool enabled) override;
+  void showProgramError(std::string_view text) override;
+  bool hasText() override;
+  std::string readText() override;
+  void writeText(std::string_view text) override;
+  void defaultBeep() override;
+  std::string displayCaption() override;
+};
+
 struct Step {
   enum class Kind { Key, Paste, PasteNoText, Copy } kind;
   KeyId key = KeyId::T0;

@@ -1,0 +1,59 @@
+#pragma once
+// An independent model of the calculator's number arithmetic on GNU MPFR, used only
+// as the reference of the differential test. Every step is modelled exactly as the
+// arithmetic is defined: one rounding of the exact result to a 64-bit significand
+// (nearest, ties to even), then, for every stored value, a second rounding of that
+// 64-bit value to a double. The second rounding is a real double rounding on
+// purpose: it is what users see in the last digit.
+//
+// Nothing here shares code with the engine; results are compared bit for bit (doubles)
+// and character for character (texts).
+
+#include <gmp.h>
+#include <mpfr.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tastolix::reference {
+
+// The outcome of one operator key on a keyed number (entering was true).
+struct CalcOutcome {
+  bool errorState = false;
+  std::string entryText;  // with the display comma appended when it has none
+  std::string accuText;   // unchanged after an error
+};
+
+class Model {
+ public:
+  Model();
+  ~Model();
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // The number reader; nullopt for a text it does not accept.
+  std::optional<double> parse(std::string_view text);
+  // op is '+', '-', '*' or '/' (a / e, a - e); e is nonzero for '/'.
+  double arithmetic(char op, double a, double e);
+  double roundDecimal(double v, int places);
+  std::string format(double x);
+  // The text of a result below 0.0001 in magnitude.
+  std::string smallNumberText(double r);
+  // One evaluation: running result text, pending operator, keyed number text.
+  CalcOutcome calc(std::string_view accuText, char pendingOp, std::string_view entryText);
+
+ private:
+  // Rounds the 64-bit value in wide_ to a double.
+  double toDouble() { return mpfr_get_d(wide_, MPFR_RNDN); }
+  void setPowerOfTen(int p);  // power_ := 10^p, p >= 0
+
+  mpfr_t wide_;  // 64-bit significand working value
+  mpfr_t other_;
+  mpz_t integer_;
+  mpz_t power_;
+  mpq_t quotient_;
+  mpq_t smallThreshold_;  // exactly 1/10000
+};
+
+}  // namespace tastolix::reference
