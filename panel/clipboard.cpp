@@ -1,0 +1,80 @@
+#include "clipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <utility>
+
+namespace tastolix::panel {
+namespace {
+
+QClipboard& systemClipboard() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) throw ClipboardError();
+  return *clipboard;
+}
+
+// The clipboard's current content, or an error where the platform offers none at all.
+const QMimeData& clipboardContent() {
+  const QMimeData* data = systemClipboard().mimeData(QClipboard::Clipboard);
+  if (!data) throw ClipboardError();
+  return *data;
+}
+
+}  // namespace
+
+ClipboardError::ClipboardError()
+    : std::runtime_error("Zwischenablage kann nicht geöffnet werden") {}
+
+QtClipboardPort::QtClipboardPort(std::function<std::string()> displayCaption,
+                                 std::function<void()> beep)
+    : displayCaption_(std::move(displayCaption)), beep_(std::move(beep)) {
+  if (!beep_) beep_ = [] { QApplication::beep(); };
+}
+
+bool QtClipboardPort::hasText() {
+  return clipboardContent().hasText();
+}
+
+std::string QtClipboardPort::readText() {
+  return toLatin1Text(clipboardContent().text());
+}
+
+void QtClipboardPort::writeText(std::string_view text) {
+  QClipboard& clipboard = systemClipboard();
+  const QString unicode = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  clipboard.setText(unicode, QClipboard::Clipboard);
+  // X11 reports a selection it could not take only through ownership; read back where the
+  // platform does not track ownership (offscreen) or another program still owns it.
+  if (!clipboard.ownsClipboard()) {
+    const QMimeData* now = clipboard.mimeData(QClipboard::Clipboard);
+    if (!now || now->text() != unicode) throw ClipboardError();
+  }
+  if (clipboard.supportsSelection()) clipboard.setText(unicode, QClipboard::Selection);
+}
+
+void QtClipboardPort::defaultBeep() {
+  beep_();
+}
+
+std::string QtClipboardPort::displayCaption() {
+  return displayCaption_();
+}
+
+std::string toLatin1Text(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar ch = text.at(i);
+    if (ch.unicode() <= 0xFF) {
+      out += static_cast<char>(ch.unicode());
+      continue;
+    }
+    if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) ++i;
+    out += '?';
+  }
+  return out;
+}
+
+}  // namespace tastolix::panel

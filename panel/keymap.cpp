@@ -1,0 +1,378 @@
+// The keyboard mapping, in two table-driven steps:
+//   1. the event is translated into the Windows virtual-key code that the same physical
+//      key sends on the calculator's home platform (keypad keys and named keys by Qt key,
+//      the digit row and Q by position, punctuation by the layout's unshifted symbol);
+//   2. that code and the modifier condition are looked up in the mapping table.
+//
+// Native scan codes are XKB keycodes (evdev code + 8) on X11 and on Wayland alike. The
+// unshifted symbol of a keycode comes from an XKB keymap of the current layout: the X
+// server's own keymap on X11, elsewhere the keymap that libxkbcommon builds from its
+// defaults (XKB_DEFAULT_LAYOUT and friends). A keymap is trusted for an event only if it
+// holds the event's own keysym on that keycode; otherwise (a Wayland compositor with
+// another layout, synthetic events) the translation falls back to position and Qt key.
+
+#include "keymap.h"
+
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <QGuiApplication>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tastolix::panel {
+namespace {
+
+// Windows virtual-key codes that the mapping is written in.
+using Vk = std::uint16_t;
+constexpr Vk kVkBack = 0x08, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
+constexpr Vk kVk0 = 0x30, kVkC = 0x43, kVkQ = 0x51, kVkV = 0x56, kVkApps = 0x5D;
+constexpr Vk kVkNumpad0 = 0x60, kVkMultiply = 0x6A, kVkAdd = 0x6B, kVkSubtract = 0x6D;
+constexpr Vk kVkDecimal = 0x6E, kVkDivide = 0x6F;
+constexpr Vk kVkOemComma = 0xBC, kVkOemMinus = 0xBD, kVkOemPeriod = 0xBE;
+constexpr Vk vkDigit(int d) {
+  return static_cast<Vk>(kVk0 + d);
+}
+constexpr Vk vkNumpad(int d) {
+  return static_cast<Vk>(kVkNumpad0 + d);
+}
+
+enum class Condition : std::uint8_t { ExactlyCtrl, ExactlyShift, AnyOther };
+
+struct Row {
+  Vk vk;
+  Condition condition;
+  KeyDownAction action;
+};
+
+constexpr KeyDownAction press(KeyId key) {
+  return {KeyCommand::Press, key};
+}
+constexpr KeyDownAction command(KeyCommand c) {
+  return {c, KeyId::T0};
+}
+
+using enum KeyId;
+using C = Condition;
+
+// The complete key-down mapping. A code/condition pair that is not listed does nothing.
+constexpr std::array kRows{
+    Row{kVkC, C::ExactlyCtrl, command(KeyCommand::Copy)},
+    Row{kVkV, C::ExactlyCtrl, command(KeyCommand::Paste)},
+    Row{vkDigit(1), C::ExactlyShift, press(Tadd)},
+    Row{vkDigit(3), C::ExactlyShift, press(Tmult)},
+    Row{vkDigit(7), C::ExactlyShift, press(Tdiv)},
+    Row{kVkReturn, C::AnyOther, press(Tadd)},
+    Row{kVkBack, C::AnyOther, press(Tclear)},
+    Row{kVkEscape, C::AnyOther, command(KeyCommand::Escape)},
+    Row{vkDigit(0), C::AnyOther, press(T0)},
+    Row{vkDigit(1), C::AnyOther, press(T1)},
+    Row{vkDigit(2), C::AnyOther, press(T2)},
+    Row{vkDigit(3), C::AnyOther, press(T3)},
+    Row{vkDigit(4), C::AnyOther, press(T4)},
+    Row{vkDigit(5), C::AnyOther, press(T5)},
+    Row{vkDigit(6), C::AnyOther, press(T6)},
+    Row{vkDigit(7), C::AnyOther, press(T7)},
+    Row{vkDigit(8), C::AnyOther, press(T8)},
+    Row{vkDigit(9), C::AnyOther, press(T9)},
+    Row{kVkOemComma, C::AnyOther, press(Tdot)},
+    Row{kVkOemPeriod, C::AnyOther, press(Tdot)},
+    Row{kVkOemMinus, C::AnyOther, press(Tsub)},
+    Row{kVkSpace, C::AnyOther, press(Tadd)},
+    Row{kVkQ, C::AnyOther, command(KeyCommand::OffDown)},
+    Row{kVkApps, C::AnyOther, command(KeyCommand::Menu)},
+    Row{vkNumpad(0), C::AnyOther, press(T0)},
+    Row{vkNumpad(1), C::AnyOther, press(T1)},
+    Row{vkNumpad(2), C::AnyOther, press(T2)},
+    Row{vkNumpad(3), C::AnyOther, press(T3)},
+    Row{vkNumpad(4), C::AnyOther, press(T4)},
+    Row{vkNumpad(5), C::AnyOther, press(T5)},
+    Row{vkNumpad(6), C::AnyOther, press(T6)},
+    Row{vkNumpad(7), C::AnyOther, press(T7)},
+    Row{vkNumpad(8), C::AnyOther, press(T8)},
+    Row{vkNumpad(9), C::AnyOther, press(T9)},
+    Row{kVkMultiply, C::AnyOther, press(Tmult)},
+    Row{kVkAdd, C::AnyOther, press(Tadd)},
+    Row{kVkSubtract, C::AnyOther, press(Tsub)},
+    Row{kVkDecimal, C::AnyOther, press(Tdot)},
+    Row{kVkDivide, C::AnyOther, press(Tdiv)},
+};
+
+// --- Step 1: event -> virtual-key code ---------------------------------------------------
+
+template <typename From>
+struct Translation {
+  From from;
+  Vk vk;
+};
+
+// Keypad keys, recognised by Qt's KeypadModifier. With Num Lock off the digit and decimal
+// keys arrive as Home, End, Delete, ... and are not listed, as on Windows.
+constexpr std::array<Translation<int>, 17> kKeypadKeys{{
+    {Qt::Key_0, vkNumpad(0)},
+    {Qt::Key_1, vkNumpad(1)},
+    {Qt::Key_2, vkNumpad(2)},
+    {Qt::Key_3, vkNumpad(3)},
+    {Qt::Key_4, vkNumpad(4)},
+    {Qt::Key_5, vkNumpad(5)},
+    {Qt::Key_6, vkNumpad(6)},
+    {Qt::Key_7, vkNumpad(7)},
+    {Qt::Key_8, vkNumpad(8)},
+    {Qt::Key_9, vkNumpad(9)},
+    {Qt::Key_Asterisk, kVkMultiply},
+    {Qt::Key_Plus, kVkAdd},
+    {Qt::Key_Minus, kVkSubtract},
+    {Qt::Key_Period, kVkDecimal},
+    {Qt::Key_Comma, kVkDecimal},
+    {Qt::Key_Slash, kVkDivide},
+    {Qt::Key_Enter, kVkReturn},  // Windows sends 13 for both
+}};
+
+// Keys whose meaning no layout changes.
+constexpr std::array<Translation<int>, 6> kNamedKeys{{
+    {Qt::Key_Return, kVkReturn},
+    {Qt::Key_Enter, kVkReturn},
+    {Qt::Key_Backspace, kVkBack},
+    {Qt::Key_Escape, kVkEscape},
+    {Qt::Key_Space, kVkSpace},
+    {Qt::Key_Menu, kVkApps},
+}};
+
+// Keys recognised by position: XKB keycodes (evdev code + 8) of the digit row and of Q.
+// Windows gives the digit row its digit codes on every layout, AZERTY's shifted digits
+// included.
+constexpr std::array<Translation<std::uint32_t>, 11> kPositionKeys{{
+    {10, vkDigit(1)},
+    {11, vkDigit(2)},
+    {12, vkDigit(3)},
+    {13, vkDigit(4)},
+    {14, vkDigit(5)},
+    {15, vkDigit(6)},
+    {16, vkDigit(7)},
+    {17, vkDigit(8)},
+    {18, vkDigit(9)},
+    {19, vkDigit(0)},
+    {24, kVkQ},
+}};
+constexpr std::uint32_t kQKeycode = 24;
+
+// Keys recognised by the layout's unshifted symbol, wherever the layout puts them.
+constexpr std::array<Translation<xkb_keysym_t>, 13> kSymbolKeys{{
+    {XKB_KEY_0, vkDigit(0)},
+    {XKB_KEY_1, vkDigit(1)},
+    {XKB_KEY_2, vkDigit(2)},
+    {XKB_KEY_3, vkDigit(3)},
+    {XKB_KEY_4, vkDigit(4)},
+    {XKB_KEY_5, vkDigit(5)},
+    {XKB_KEY_6, vkDigit(6)},
+    {XKB_KEY_7, vkDigit(7)},
+    {XKB_KEY_8, vkDigit(8)},
+    {XKB_KEY_9, vkDigit(9)},
+    {XKB_KEY_comma, kVkOemComma},
+    {XKB_KEY_period, kVkOemPeriod},
+    {XKB_KEY_minus, kVkOemMinus},
+}};
+
+// The same keys by the character Qt reports, for events whose unshifted symbol is unknown.
+constexpr std::array<Translation<int>, 13> kCharacterKeys{{
+    {Qt::Key_0, vkDigit(0)},
+    {Qt::Key_1, vkDigit(1)},
+    {Qt::Key_2, vkDigit(2)},
+    {Qt::Key_3, vkDigit(3)},
+    {Qt::Key_4, vkDigit(4)},
+    {Qt::Key_5, vkDigit(5)},
+    {Qt::Key_6, vkDigit(6)},
+    {Qt::Key_7, vkDigit(7)},
+    {Qt::Key_8, vkDigit(8)},
+    {Qt::Key_9, vkDigit(9)},
+    {Qt::Key_Comma, kVkOemComma},
+    {Qt::Key_Period, kVkOemPeriod},
+    {Qt::Key_Minus, kVkOemMinus},
+}};
+
+// Letters keep the layout's letter, as the Windows letter codes do. Qt reports the Latin
+// letter under Ctrl on non-Latin layouts, so Ctrl+C and Ctrl+V work there too.
+constexpr std::array<Translation<int>, 2> kLetterKeys{{
+    {Qt::Key_C, kVkC},
+    {Qt::Key_V, kVkV},
+}};
+
+template <typename From, std::size_t N>
+std::optional<Vk> lookUp(const std::array<Translation<From>, N>& table, From from) {
+  for (const auto& t : table) {
+    if (t.from == from) return t.vk;
+  }
+  return std::nullopt;
+}
+
+struct KeymapDeleter {
+  void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
+};
+struct ContextDeleter {
+  void operator()(xkb_context* c) const { xkb_context_unref(c); }
+};
+
+// The current layout's keymap, built on first use and rebuilt when it stops matching the
+// events (the user switched layouts) or when the libxkbcommon defaults change.
+class LayoutSymbols {
+ public:
+  // The level-1 symbol of `keycode` in the layout group that produced `eventSym`, or 0
+  // when no keymap is at hand or the keymap does not hold `eventSym` on that key.
+  xkb_keysym_t unshifted(std::uint32_t keycode, xkb_keysym_t eventSym) {
+    if (keycode == 0 || eventSym == XKB_KEY_NoSymbol) return XKB_KEY_NoSymbol;
+    refreshIfStale();
+    xkb_keysym_t sym = find(keycode, eventSym);
+    if (sym == XKB_KEY_NoSymbol && fromServer_ && rebuildAllowed()) {
+      build();  // the server's layout may have changed since the keymap was read
+      sym = find(keycode, eventSym);
+    }
+    return sym;
+  }
+
+ private:
+  static std::string defaultNames() {
+    std::string key;
+    for (const char* var : {"XKB_DEFAULT_RULES", "XKB_DEFAULT_MODEL", "XKB_DEFAULT_LAYOUT",
+                            "XKB_DEFAULT_VARIANT", "XKB_DEFAULT_OPTIONS"}) {
+      const char* value = std::getenv(var);
+      key += value ? value : "";
+      key += '\n';
+    }
+    return key;
+  }
+
+  static xcb_connection_t* x11Connection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+  }
+
+  void refreshIfStale() {
+    if (!context_) {
+      context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+      if (!context_) return;
+      xkb_context_set_log_level(context_.get(), XKB_LOG_LEVEL_CRITICAL);
+    }
+    if (keymap_ && (fromServer_ || names_ == defaultNames())) return;
+    build();
+  }
+
+  void build() {
+    keymap_.reset();
+    lastBuild_ = std::chrono::steady_clock::now();
+    if (xcb_connection_t* conn = x11Connection()) {
+      fromServer_ = true;
+      if (!xkb_x11_setup_xkb_extension(
+              conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+              XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+        return;
+      }
+      const std::int32_t device = xkb_x11_get_core_keyboard_device_id(conn);
+      if (device == -1) return;
+      keymap_.reset(xkb_x11_keymap_new_from_device(context_.get(), conn, device,
+                                                   XKB_KEYMAP_COMPILE_NO_FLAGS));
+      return;
+    }
+    fromServer_ = false;
+    names_ = defaultNames();
+    keymap_.reset(xkb_keymap_new_from_names(context_.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  }
+
+  bool rebuildAllowed() const {
+    return std::chrono::steady_clock::now() - lastBuild_ > std::chrono::seconds(2);
+  }
+
+  xkb_keysym_t find(xkb_keycode_t keycode, xkb_keysym_t eventSym) const {
+    if (!keymap_) return XKB_KEY_NoSymbol;
+    const xkb_keysym_t wanted = xkb_keysym_to_lower(eventSym);
+    const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
+    for (xkb_layout_index_t g = 0; g < groups; ++g) {
+      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_.get(), keycode, g);
+      for (xkb_level_index_t l = 0; l < levels; ++l) {
+        const xkb_keysym_t* syms = nullptr;
+        const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, g, l, &syms);
+        if (n == 1 && xkb_keysym_to_lower(syms[0]) == wanted) return levelOne(keycode, g);
+      }
+    }
+    return XKB_KEY_NoSymbol;
+  }
+
+  xkb_keysym_t levelOne(xkb_keycode_t keycode, xkb_layout_index_t group) const {
+    const xkb_keysym_t* syms = nullptr;
+    const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, group, 0, &syms);
+    return n == 1 ? syms[0] : XKB_KEY_NoSymbol;
+  }
+
+  std::unique_ptr<xkb_context, ContextDeleter> context_;
+  std::unique_ptr<xkb_keymap, KeymapDeleter> keymap_;
+  bool fromServer_ = false;
+  std::string names_;
+  std::chrono::steady_clock::time_point lastBuild_{};
+};
+
+LayoutSymbols& layoutSymbols() {
+  static LayoutSymbols symbols;  // UI thread only, like every key event
+  return symbols;
+}
+
+Vk virtualKey(const QKeyEvent& event) {
+  const int key = event.key();
+  if (event.modifiers().testFlag(Qt::KeypadModifier)) {
+    return lookUp(kKeypadKeys, key).value_or(0);
+  }
+  if (auto vk = lookUp(kNamedKeys, key)) return *vk;
+
+  const std::uint32_t code = event.nativeScanCode();
+  const xkb_keysym_t unshifted = layoutSymbols().unshifted(code, event.nativeVirtualKey());
+  if (unshifted != XKB_KEY_NoSymbol) {
+    if (auto vk = lookUp(kSymbolKeys, unshifted)) return *vk;
+  }
+  if (code != 0) {
+    if (auto vk = lookUp(kPositionKeys, code)) return *vk;
+  } else if (key == Qt::Key_Q) {
+    return kVkQ;  // no position known: the letter itself
+  }
+  if (unshifted == XKB_KEY_NoSymbol) {
+    if (auto vk = lookUp(kCharacterKeys, key)) return *vk;
+  }
+  return lookUp(kLetterKeys, key).value_or(0);
+}
+
+// --- Step 2: modifier condition ----------------------------------------------------------
+
+Condition condition(Qt::KeyboardModifiers modifiers) {
+  // The set holds Shift, Ctrl and Alt only; where a platform reports AltGr as the group
+  // switch it counts as Ctrl+Alt, as on Windows. Meta and the keypad flag are no members.
+  if (modifiers.testFlag(Qt::GroupSwitchModifier)) {
+    modifiers |= Qt::ControlModifier | Qt::AltModifier;
+  }
+  const auto set = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (set == Qt::ControlModifier) return Condition::ExactlyCtrl;
+  if (set == Qt::ShiftModifier) return Condition::ExactlyShift;
+  return Condition::AnyOther;
+}
+
+}  // namespace
+
+KeyDownAction mapKeyDown(const QKeyEvent& event) {
+  const Vk vk = virtualKey(event);
+  if (vk == 0) return {};
+  const Condition cond = condition(event.modifiers());
+  for (const Row& row : kRows) {
+    if (row.vk == vk && row.condition == cond) return row.action;
+  }
+  return {};
+}
+
+bool isOffKey(const QKeyEvent& event) {
+  const std::uint32_t code = event.nativeScanCode();
+  return code != 0 ? code == kQKeycode : event.key() == Qt::Key_Q;
+}
+
+}  // namespace tastolix::panel

@@ -1,0 +1,40 @@
+#pragma once
+// `TForm2`, the back-side window "Die Kehrseite": the photo of the calculator's back beside
+// notes on how the simulation differs from the device.
+//
+// Contract: created hidden by Views on the first request, with no parent (it belongs to the
+// application, not to the main window), and shown by Views. A close by the user (close box,
+// window menu, Alt+F4) runs FormClose: formClosed() is emitted at once, so the owner drops
+// its reference inside the close, and the window is deleted later by the event loop (a
+// deferred release). Deleting it directly, as the program's end does, runs no close handler.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tastolix::views {
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+ public:
+  // Where the window first appears: its outer top-left corner on the screen.
+  static constexpr QPoint kDesignedPosition{368, 45};
+  // The client area: the designed outer size 451 x 425 less a classic sizeable frame
+  // (4 pixels a side and a 23-pixel caption), which holds every component.
+  static constexpr QSize kClientSize{443, 394};
+
+  TForm2();
+
+ signals:
+  // FormClose has run: the window is closing and will be deleted.
+  void formClosed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QLabel* makeNote(const char* name, QRect rect, int pixelSize, bool bold, bool wrap,
+                   const char* text);
+};
+
+}  // namespace tastolix::views
