@@ -1,0 +1,48 @@
+#pragma once
+// The wired program: the engine, the front panel and the clipboard, connected as main() runs
+// them. The GUI tests build exactly this, with a recording sound sink and a hand-driven clock.
+//
+// Contract: construct after the Application and after assets::loadAll(); `assets` and
+// `sound` must outlive the Program. show() puts the window on screen at its designed place.
+// Closing the main window (Off, Q, the title bar) quits the application's event loop, also
+// while other windows of the program are open.
+
+#include <memory>
+
+#include "assets.h"
+#include "calculator.h"
+#include "clipboard.h"
+#include "frontpanel.h"
+#include "soundsink.h"
+#include "timer1.h"
+
+namespace tastolix::app {
+
+// The designed place of the window's outer top-left corner on the screen.
+inline constexpr QPoint kWindowPosition{209, 96};
+
+class Program {
+ public:
+  Program(const assets::AssetSet& assets, panel::SoundSink& sound,
+          std::unique_ptr<panel::CountdownBackend> countdown = nullptr);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  panel::FrontPanel& window() { return window_; }
+  Calculator& calculator() { return calculator_; }
+  panel::QtClipboardPort& clipboard() { return clipboard_; }
+
+  // Shows the main window at its designed place, where the platform lets a program place
+  // its windows.
+  void show();
+
+ private:
+  panel::FrontPanel window_;
+  Calculator calculator_;
+  panel::QtClipboardPort clipboard_;
+};
+
+// The decoded sounds in the form the sound output takes them.
+std::array<panel::SoundData, 4> soundData(const assets::AssetSet& assets);
+
+}  // namespace tastolix::app

@@ -1,0 +1,444 @@
+#include "frontpanel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+#include <cmath>
+#include <stdexcept>
+
+#include "accessible.h"
+#include "design.h"
+#ifdef TASTOLIX_HAVE_KEYMAP
+#include "keymap.h"
+#endif
+
+namespace tastolix::panel {
+namespace {
+
+constexpr QColor kLabelGround{128, 0, 0};
+constexpr QColor kLabelText{255, 0, 0};
+constexpr int kTipDelayMs = 500;
+constexpr int kTipShowMs = 2500;
+constexpr std::uint32_t kBlinkMs = 111;
+
+QPoint designPoint(QPointF pos) {
+  return {static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))};
+}
+
+QWidget* widgetOf(const QWindow* window) {
+  if (window == nullptr) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() == window) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FrontPanel::FrontPanel(const PictureMap& pictures, SoundSink& sound,
+                       std::unique_ptr<CountdownBackend> countdown)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      stack_(this, [this](QRect area) { damage(area); }),
+      sound_(sound),
+      timer1_(std::move(countdown), this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tastolix"));
+  setFixedSize(kClientWidth, kClientHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+
+  for (const DesignEntry& d : kDesign) {
+    const QString name = QString::fromUtf8(d.name.data(), static_cast<qsizetype>(d.name.size()));
+    Entry& e = stack_.add(name, d.kind, QRect(d.left, d.top, d.width, d.height));
+    e.setHandCursor(d.hand);
+    if (d.kind == EntryKind::Picture) {
+      const auto it = pictures.find(d.name);
+      if (it != pictures.end()) {
+        // Drawing is a plain copy only from the window's own format; convert once here.
+        e.setImage(it->second.format() == QImage::Format_RGB32
+                       ? it->second
+                       : it->second.convertToFormat(QImage::Format_RGB32));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    keys_[i] = &entry(
+        QString::fromLatin1(kKeyNames[i].data(), static_cast<qsizetype>(kKeyNames[i].size())));
+    // The designed top is the rest top until the first activation records it again; a press
+    // that arrives before the window manager reports the activation then still moves right.
+    keys_[i]->setTag(keys_[i]->top());
+  }
+  display_ = &entry(u"Display");
+  indicator_ = &entry(u"EMG");
+  splash_ = &entry(u"Splash");
+  help_ = &entry(u"Help");
+  off_ = &entry(u"Off");
+  errorPictures_ = {&entry(u"Image1"), &entry(u"Image2"), &entry(u"Image3")};
+  display_->setCaption("0, ");
+  off_->setToolTip(QStringLiteral("OFF"));
+
+  // Handlers, bound as the design binds them.
+  for (Entry* k : keys_) {
+    connect(k, &Entry::mouseDown, this, [this, k](Qt::MouseButton b) { MouseDn(*k, b); });
+    connect(k, &Entry::mouseUp, this, [this](Qt::MouseButton) { MUp(); });
+  }
+  connect(off_, &Entry::mouseDown, this, [this](Qt::MouseButton b) { OffMouseDown(b); });
+  connect(off_, &Entry::mouseUp, this, [this](Qt::MouseButton b) { OffMouseUp(b); });
+  connect(splash_, &Entry::mouseUp, this, [this](Qt::MouseButton) { SplashMouseUp(); });
+  connect(help_, &Entry::mouseUp, this, [this](Qt::MouseButton) { SplashMouseUp(); });
+  connect(&timer1_, &Timer1::timeout, this, [this] { Timer1Timer(); });
+
+  tipTimer_ = new QTimer(this);
+  tipTimer_->setSingleShot(true);
+  tipTimer_->setInterval(kTipDelayMs);
+  connect(tipTimer_, &QTimer::timeout, this, [this] { showOffTip(); });
+
+  connect(qApp, &QGuiApplication::focusWindowChanged, this,
+          [this](QWindow* w) { focusWindowChanged(w); });
+
+  programErrorBox_ = [](const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tastolix"), text, QMessageBox::Ok);
+    box.exec();
+  };
+  installAccessibility();
+}
+
+FrontPanel::~FrontPanel() = default;
+
+Entry& FrontPanel::entry(QStringView name) const {
+  Entry* e = stack_.find(name);
+  if (e == nullptr) throw std::out_of_range("no entry " + name.toString().toStdString());
+  return *e;
+}
+
+void FrontPanel::setDisplayFont(const QFont& font) {
+  displayFont_ = font;
+  damage(display_->rect() | indicator_->rect());
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void FrontPanel::damage(QRect area) {
+  // A long paste changes the caption a million times; ask Qt for a repaint only when the area
+  // grows, and announce the change to screen readers once per repaint.
+  if (!pendingDamage_.contains(area)) {
+    pendingDamage_ |= area;
+    update(pendingDamage_);
+  }
+  if (!announcePending_ && QAccessible::isActive()) {
+    announcePending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { announceChanges(); }, Qt::QueuedConnection);
+  }
+}
+
+void FrontPanel::announceChanges() {
+  announcePending_ = false;
+  announceDisplay(*display_, *indicator_, announcedCaption_, announcedError_);
+}
+
+void FrontPanel::paintEvent(QPaintEvent* event) {
+  pendingDamage_ = QRect();
+  QPainter painter(this);
+  if (devicePixelRatioF() != 1.0) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRect area = event->rect();
+  for (const Entry* e : stack_.paintList(area)) {
+    painter.setClipRect(e->rect() & area & kClientRect);
+    paintEntry(painter, *e);
+  }
+}
+
+void FrontPanel::paintEntry(QPainter& painter, const Entry& e) {
+  const QRect r = e.rect();
+  if (e.kind() == EntryKind::Picture) {
+    if (!e.image().isNull()) painter.drawImage(r.topLeft(), e.image());
+    return;
+  }
+  painter.fillRect(r, kLabelGround);
+  if (e.caption().empty()) return;
+  const QString text =
+      QString::fromLatin1(e.caption().data(), static_cast<qsizetype>(e.caption().size()));
+  painter.setFont(displayFont_);
+  painter.setPen(kLabelText);
+  const QFontMetrics fm(displayFont_);
+  // Trailing blanks count, as the display's "0, " needs its blank to keep the comma clear of
+  // the edge; so place the text by its full advance instead of letting Qt align it.
+  const int advance = fm.horizontalAdvance(text);
+  const int x =
+      &e == display_ ? r.left() + r.width() - advance : r.left() + (r.width() - advance) / 2;
+  const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+  painter.drawText(QPoint(x, y), text);
+}
+
+// ---- pointer --------------------------------------------------------------------------------
+
+void FrontPanel::mousePressEvent(QMouseEvent* event) {
+  pointerDown(event->button(), designPoint(event->position()));
+  hover(designPoint(event->position()));
+}
+
+void FrontPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click is two presses: the second one is an ordinary press.
+  mousePressEvent(event);
+}
+
+void FrontPanel::mouseReleaseEvent(QMouseEvent* event) {
+  pointerUp(event->button(), designPoint(event->position()), event->globalPosition().toPoint());
+  hover(designPoint(event->position()));
+}
+
+void FrontPanel::mouseMoveEvent(QMouseEvent* event) {
+  hover(designPoint(event->position()));
+}
+
+void FrontPanel::leaveEvent(QEvent*) {
+  hover({-1, -1});
+}
+
+void FrontPanel::pointerDown(Qt::MouseButton button, QPoint pos) {
+  if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) return;
+  Entry* target = captured_ ? captured_.data() : stack_.entryAt(pos);
+  if (target == nullptr) return;
+  if (button == Qt::LeftButton) captured_ = target;
+  emit target->mouseDown(button);
+}
+
+void FrontPanel::pointerUp(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
+  if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) return;
+  QPointer<Entry> target;
+  if (button == Qt::LeftButton && captured_) {
+    target = captured_;
+    captured_ = nullptr;
+    if (target->rect().contains(pos)) emit target->clicked();
+    if (target) emit target->mouseUp(button);
+  } else {
+    target = captured_ ? captured_.data() : stack_.entryAt(pos);
+    if (target) emit target->mouseUp(button);
+  }
+  if (button == Qt::RightButton && !target.isNull()) {
+    // The menu takes the pointer; a left press still held ends here, without a click.
+    cancelCapture();
+    emit contextMenuRequested(globalPos);
+  }
+}
+
+void FrontPanel::cancelCapture() {
+  if (!captured_) return;
+  Entry* target = captured_;
+  captured_ = nullptr;
+  emit target->mouseUp(Qt::LeftButton);
+}
+
+void FrontPanel::hover(QPoint pos) {
+  lastPointer_ = pos;
+  Entry* over = stack_.entryAt(pos);
+  const bool hand = over != nullptr && over->handCursor();
+  if (hand != handShown_) {
+    handShown_ = hand;
+    if (hand) {
+      setCursor(Qt::PointingHandCursor);
+    } else {
+      unsetCursor();
+    }
+  }
+  if (over != hovered_) {
+    hovered_ = over;
+    tipTimer_->stop();
+    if (QToolTip::isVisible()) QToolTip::hideText();
+    if (over != nullptr && !over->toolTip().isEmpty()) tipTimer_->start();
+  }
+}
+
+void FrontPanel::showOffTip() {
+  if (hovered_ == nullptr || hovered_->toolTip().isEmpty() || !isActiveWindow()) return;
+  // QToolTip places the tip just below the pointer and hides it when the pointer leaves the
+  // given rectangle or after the given time.
+  QToolTip::showText(QCursor::pos(), hovered_->toolTip(), this, hovered_->rect(), kTipShowMs);
+}
+
+// ---- window events ----------------------------------------------------------------------------
+
+bool FrontPanel::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) cancelCapture();  // a modal window opened
+  return QWidget::event(event);
+}
+
+void FrontPanel::contextMenuEvent(QContextMenuEvent* event) {
+  // Qt's own context-menu events (right press, Menu key) are not used: the menu is requested
+  // after the right release's handler, and by the keyboard mapping.
+  event->accept();
+}
+
+void FrontPanel::closeEvent(QCloseEvent* event) {
+  event->accept();
+  tipTimer_->stop();
+  emit closed();
+}
+
+void FrontPanel::focusWindowChanged(QWindow* window) {
+  if (window == nullptr) return;  // the program lost the focus: remember where it came from
+  if (window != windowHandle()) {
+    lastOtherWindow_ = window;
+    return;
+  }
+  const bool fromBackside =
+      lastOtherWindow_ && isBackside_ && isBackside_(widgetOf(lastOtherWindow_.data()));
+  lastOtherWindow_ = nullptr;
+  if (!everActivated_ || fromBackside) {
+    everActivated_ = true;
+    FormActivate();
+  }
+}
+
+// ---- keyboard -----------------------------------------------------------------------------------
+
+void FrontPanel::keyPressEvent(QKeyEvent* event) {
+#ifdef TASTOLIX_HAVE_KEYMAP
+  const KeyDownAction action = mapKeyDown(*event);
+  switch (action.command) {
+    case KeyCommand::None:
+      break;
+    case KeyCommand::Press:
+      pressKeyPicture(action.key);
+      break;
+    case KeyCommand::Copy:
+      if (clipboard_ != nullptr && calculator_ != nullptr) calculator_->copy(*clipboard_);
+      break;
+    case KeyCommand::Paste:
+      if (clipboard_ != nullptr && calculator_ != nullptr) calculator_->paste(*clipboard_);
+      break;
+    case KeyCommand::Escape:
+      if (helpFlag()) {
+        help_->click();
+      } else {
+        pressKeyPicture(KeyId::Tclear);
+      }
+      break;
+    case KeyCommand::OffDown:
+      OffMouseDown(Qt::LeftButton);
+      break;
+    case KeyCommand::Menu:
+      emit contextMenuRequested(frameGeometry().topLeft() + QPoint(26, 39));
+      break;
+  }
+#endif
+  // Keys are not marked handled: whatever Qt does with them by itself goes on.
+  event->ignore();
+}
+
+void FrontPanel::keyReleaseEvent(QKeyEvent* event) {
+  event->ignore();
+  if (event->isAutoRepeat()) return;  // only the real release lets the keys up
+#ifdef TASTOLIX_HAVE_KEYMAP
+  if (isOffKey(*event)) OffMouseUp(Qt::LeftButton);
+#endif
+  MUp();
+}
+
+// ---- handlers -------------------------------------------------------------------------------
+
+void FrontPanel::MouseDn(Entry& sender, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) {
+    if (&sender == &key(KeyId::Tdot) && button == Qt::MiddleButton && calculator_ != nullptr &&
+        calculator_->errorState()) {
+      stack_.bringToFront(*splash_);
+      splash_->setLeft(8);
+    }
+    return;
+  }
+  if (calculator_ != nullptr && !calculator_->errorState()) playSound(1);
+  for (KeyId id : kKeyWalk) {
+    Entry& k = key(id);
+    if (&k == &sender && k.top() == k.tag()) k.setTop(k.tag() + 2);
+  }
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    if (keys_[i] == &sender) {
+      if (calculator_ != nullptr) calculator_->pressKey(static_cast<KeyId>(i));
+      return;
+    }
+  }
+}
+
+void FrontPanel::MUp() {
+  for (KeyId id : kKeyWalk) key(id).setTop(key(id).tag());
+}
+
+void FrontPanel::SplashMouseUp() {
+  splash_->setLeft(kClientWidth);
+  help_->setLeft(kClientWidth);
+}
+
+void FrontPanel::OffMouseDown(Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  stack_.sendToBack(*off_);
+  display_->setCaption("");
+  indicator_->setCaption("");
+}
+
+void FrontPanel::OffMouseUp(Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  close();
+}
+
+void FrontPanel::Timer1Timer() {
+  display_->setShown(true);
+  timer1_.setInterval(0);
+  for (Entry* picture : errorPictures_) picture->setLeft(kClientWidth);
+}
+
+void FrontPanel::FormActivate() {
+  for (KeyId id : kKeyWalk) key(id).setTag(key(id).top());
+  help_->setTag(0);
+  emit activated();
+}
+
+// ---- feedback -------------------------------------------------------------------------------
+
+void FrontPanel::setDisplayCaption(std::string_view text) {
+  display_->setCaption(text);
+}
+
+void FrontPanel::setIndicator(std::string_view text) {
+  indicator_->setCaption(text);
+}
+
+void FrontPanel::blink() {
+  playSound(2);
+  display_->setShown(false);
+  timer1_.setInterval(kBlinkMs);
+}
+
+void FrontPanel::showErrorPicture(ErrorPicture picture, int intervalMs) {
+  Entry& e = *errorPictures_[static_cast<std::size_t>(picture)];
+  stack_.bringToFront(e);
+  e.setLeft(0);
+  timer1_.setInterval(static_cast<std::uint32_t>(intervalMs));
+}
+
+void FrontPanel::playSound(int n) {
+  sound_.play(n);
+}
+
+void FrontPanel::setPasteEnabled(bool enabled) {
+  if (enabled == pasteEnabled_) return;
+  pasteEnabled_ = enabled;
+  emit pasteEnabledChanged(enabled);
+}
+
+void FrontPanel::showProgramError(std::string_view text) {
+  programErrorBox_(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace tastolix::panel
