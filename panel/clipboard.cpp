@@ -14,11 +14,9 @@ QClipboard& systemClipboard() {
   return *clipboard;
 }
 
-// The clipboard's current content, or an error where the platform offers none at all.
-const QMimeData& clipboardContent() {
-  const QMimeData* data = systemClipboard().mimeData(QClipboard::Clipboard);
-  if (!data) throw ClipboardError();
-  return *data;
+// The clipboard's current content; Qt gives none for an empty clipboard.
+const QMimeData* clipboardContent() {
+  return systemClipboard().mimeData(QClipboard::Clipboard);
 }
 
 }  // namespace
@@ -33,11 +31,13 @@ QtClipboardPort::QtClipboardPort(std::function<std::string()> displayCaption,
 }
 
 bool QtClipboardPort::hasText() {
-  return clipboardContent().hasText();
+  const QMimeData* data = clipboardContent();
+  return data && data->hasText();
 }
 
 std::string QtClipboardPort::readText() {
-  return toLatin1Text(clipboardContent().text());
+  const QMimeData* data = clipboardContent();
+  return data ? toLatin1Text(data->text()) : std::string();
 }
 
 void QtClipboardPort::writeText(std::string_view text) {

@@ -9,9 +9,11 @@
 //   arrives unchanged; any other becomes "?", which the paste skips.
 // - A copy replaces the clipboard's content with plain text, and also the PRIMARY selection
 //   where the platform has one, so a middle click pastes the number into other programs.
-// - When the platform refuses the clipboard, hasText(), readText() and writeText() throw
-//   ClipboardError before anything has changed; its what() is the UTF-8 text
-//   "Zwischenablage kann nicht geöffnet werden", which the event loop's error box shows.
+// - Qt reports no failure when reading: a clipboard it cannot read counts as empty, and the
+//   paste beeps. When the platform refuses to take a copy (the X server keeps another
+//   program's selection), writeText() throws ClipboardError and the clipboard keeps its
+//   content. Its what() is the UTF-8 text "Zwischenablage kann nicht geöffnet werden",
+//   which the event loop's error box shows with a full stop.
 
 #include <functional>
 #include <stdexcept>

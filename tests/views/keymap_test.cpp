@@ -1,0 +1,296 @@
+// The keyboard mapping, one row per key event as the platform delivers it: Qt key, modifiers,
+// native scan code (XKB keycode = evdev code + 8, as on X11 and Wayland) and the keysym the
+// layout produced. The layout the mapping consults is libxkbcommon's default, chosen per row
+// through XKB_DEFAULT_LAYOUT, since these tests run without a display server.
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <QKeyEvent>
+#include <QTest>
+#include <cstdlib>
+
+#include "keymap.h"
+
+using tastolix::KeyId;
+using tastolix::panel::KeyCommand;
+using tastolix::panel::KeyDownAction;
+
+Q_DECLARE_METATYPE(KeyDownAction)
+
+namespace {
+
+// XKB keycodes of the keys used below (evdev code + 8).
+enum Code : quint32 {
+  kNoCode = 0,
+  kEsc = 9,
+  kRow1 = 10,  // the digit row: 10..18 are 1..9, 19 is 0
+  kRow2 = 11,
+  kRow3 = 12,
+  kRow7 = 16,
+  kRow8 = 17,
+  kRow0 = 19,
+  kMinusKey = 20,  // right of 0: "-" on US, "ß" on German
+  kEqualKey = 21,
+  kBackspace = 22,
+  kQ = 24,
+  kPlusKey = 35,  // "]" on US, "+" on German
+  kReturn = 36,
+  kA = 38,
+  kX = 53,
+  kC = 54,
+  kV = 55,
+  kM = 58,  // "," on French
+  kComma = 59,
+  kPeriod = 60,
+  kSlashKey = 61,  // "/" on US, "-" on German
+  kKpMultiply = 63,
+  kSpace = 65,
+  kF1 = 67,
+  kKp7 = 79,
+  kKp8 = 80,
+  kKp9 = 81,
+  kKpSubtract = 82,
+  kKp4 = 83,
+  kKp5 = 84,
+  kKp6 = 85,
+  kKpAdd = 86,
+  kKp1 = 87,
+  kKp2 = 88,
+  kKp3 = 89,
+  kKp0 = 90,
+  kKpDecimal = 91,
+  kKpEnter = 104,
+  kKpDivide = 106,
+  kDelete = 119,
+  kMenu = 135,
+};
+
+constexpr auto kNone = Qt::NoModifier;
+constexpr auto kShift = Qt::ShiftModifier;
+constexpr auto kCtrl = Qt::ControlModifier;
+constexpr auto kAlt = Qt::AltModifier;
+constexpr auto kPad = Qt::KeypadModifier;
+
+KeyDownAction press(KeyId key) { return {KeyCommand::Press, key}; }
+KeyDownAction cmd(KeyCommand c) { return {c, KeyId::T0}; }
+const KeyDownAction kNothing{};
+
+QKeyEvent keyDown(int key, Qt::KeyboardModifiers mods, quint32 code, quint32 sym) {
+  return QKeyEvent(QEvent::KeyPress, key, mods, code, sym, 0);
+}
+
+}  // namespace
+
+class KeymapTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void keyDownDoesWhatTheMappingSays_data();
+  void keyDownDoesWhatTheMappingSays();
+  void onlyTheQKeyEndsTheProgramOnRelease_data();
+  void onlyTheQKeyEndsTheProgramOnRelease();
+};
+
+void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
+  QTest::addColumn<QByteArray>("layout");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<Qt::KeyboardModifiers>("mods");
+  QTest::addColumn<quint32>("code");
+  QTest::addColumn<quint32>("sym");
+  QTest::addColumn<KeyDownAction>("expected");
+
+  const auto row = [](const char* name, const char* layout, int key, Qt::KeyboardModifiers mods,
+                      quint32 code, quint32 sym, KeyDownAction expected) {
+    QTest::newRow(name) << QByteArray(layout) << key << mods << code << sym << expected;
+  };
+
+  // Exactly Ctrl: C copies, V pastes, nothing else.
+  row("Ctrl+C copies", "us", Qt::Key_C, kCtrl, kC, XKB_KEY_c, cmd(KeyCommand::Copy));
+  row("Ctrl+V pastes", "us", Qt::Key_V, kCtrl, kV, XKB_KEY_v, cmd(KeyCommand::Paste));
+  row("Ctrl+X does nothing", "us", Qt::Key_X, kCtrl, kX, XKB_KEY_x, kNothing);
+  row("Ctrl+1 does nothing", "us", Qt::Key_1, kCtrl, kRow1, XKB_KEY_1, kNothing);
+  row("Ctrl+Enter does nothing", "us", Qt::Key_Return, kCtrl, kReturn, XKB_KEY_Return, kNothing);
+  row("Ctrl+Shift+C does nothing", "us", Qt::Key_C, kCtrl | kShift, kC, XKB_KEY_C, kNothing);
+  row("Ctrl+Alt+C does nothing", "us", Qt::Key_C, kCtrl | kAlt, kC, XKB_KEY_c, kNothing);
+  row("C alone does nothing", "us", Qt::Key_C, kNone, kC, XKB_KEY_c, kNothing);
+  row("V alone does nothing", "us", Qt::Key_V, kNone, kV, XKB_KEY_v, kNothing);
+
+  // Exactly Shift: the digit row's 1, 3 and 7 by position, whatever Shift makes of them.
+  row("Shift+1 adds (US)", "us", Qt::Key_Exclam, kShift, kRow1, XKB_KEY_exclam, press(KeyId::Tadd));
+  row("Shift+3 multiplies (US)", "us", Qt::Key_NumberSign, kShift, kRow3, XKB_KEY_numbersign,
+      press(KeyId::Tmult));
+  row("Shift+7 divides (US)", "us", Qt::Key_Ampersand, kShift, kRow7, XKB_KEY_ampersand,
+      press(KeyId::Tdiv));
+  row("Shift+7 divides (German)", "de", Qt::Key_Slash, kShift, kRow7, XKB_KEY_slash,
+      press(KeyId::Tdiv));
+  row("Shift+3 multiplies (German)", "de", Qt::Key_section, kShift, kRow3, XKB_KEY_section,
+      press(KeyId::Tmult));
+  row("Shift+1 adds (French)", "fr", Qt::Key_1, kShift, kRow1, XKB_KEY_1, press(KeyId::Tadd));
+  row("Shift+7 divides (French)", "fr", Qt::Key_7, kShift, kRow7, XKB_KEY_7, press(KeyId::Tdiv));
+  row("Shift+2 does nothing", "us", Qt::Key_At, kShift, kRow2, XKB_KEY_at, kNothing);
+  row("Shift+8 does nothing", "us", Qt::Key_Asterisk, kShift, kRow8, XKB_KEY_asterisk, kNothing);
+  row("Shift+Enter does nothing", "us", Qt::Key_Return, kShift, kReturn, XKB_KEY_Return, kNothing);
+  row("Shift+Space does nothing", "us", Qt::Key_Space, kShift, kSpace, XKB_KEY_space, kNothing);
+  row("Shift+keypad plus does nothing", "us", Qt::Key_Plus, kShift | kPad, kKpAdd, XKB_KEY_KP_Add,
+      kNothing);
+  row("Shift+Escape does nothing", "us", Qt::Key_Escape, kShift, kEsc, XKB_KEY_Escape, kNothing);
+  row("Shift+Q does nothing", "us", Qt::Key_Q, kShift, kQ, XKB_KEY_Q, kNothing);
+  row("Shift+C does nothing", "us", Qt::Key_C, kShift, kC, XKB_KEY_C, kNothing);
+
+  // Any other condition: the digits of the main block.
+  const quint32 rowCodes[10] = {kRow0, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  for (int d = 0; d <= 9; ++d) {
+    const QByteArray name = "digit " + QByteArray::number(d);
+    row(name.constData(), "us", Qt::Key_0 + d, kNone, rowCodes[d], XKB_KEY_0 + quint32(d),
+        press(static_cast<KeyId>(d)));
+  }
+  row("Alt+1 presses 1", "us", Qt::Key_1, kAlt, kRow1, XKB_KEY_1, press(KeyId::T1));
+  row("Ctrl+Shift+1 presses 1", "us", Qt::Key_Exclam, kCtrl | kShift, kRow1, XKB_KEY_exclam,
+      press(KeyId::T1));
+  row("Ctrl+Alt+1 presses 1", "us", Qt::Key_1, kCtrl | kAlt, kRow1, XKB_KEY_1, press(KeyId::T1));
+  row("Shift+Alt+7 presses 7", "us", Qt::Key_Ampersand, kShift | kAlt, kRow7, XKB_KEY_ampersand,
+      press(KeyId::T7));
+  // AltGr: X11 and Wayland report no modifier and the third-level symbol; where a platform
+  // reports the group switch it counts as Ctrl+Alt.
+  row("AltGr+1 presses 1 (German)", "de", Qt::Key_onesuperior, kNone, kRow1, XKB_KEY_onesuperior,
+      press(KeyId::T1));
+  row("AltGr+7 presses 7 (German)", "de", Qt::Key_BraceLeft, kNone, kRow7, XKB_KEY_braceleft,
+      press(KeyId::T7));
+  row("group switch+1 presses 1", "us", Qt::Key_1, Qt::GroupSwitchModifier, kRow1, XKB_KEY_1,
+      press(KeyId::T1));
+  row("group switch+C does not copy", "us", Qt::Key_C, Qt::GroupSwitchModifier | kCtrl, kC,
+      XKB_KEY_c, kNothing);
+  row("Meta is no member of the set", "us", Qt::Key_1, Qt::MetaModifier, kRow1, XKB_KEY_1,
+      press(KeyId::T1));
+  row("French 1 key unshifted presses 1", "fr", Qt::Key_Ampersand, kNone, kRow1,
+      XKB_KEY_ampersand, press(KeyId::T1));
+
+  // Any other: the named keys.
+  row("Enter adds", "us", Qt::Key_Return, kNone, kReturn, XKB_KEY_Return, press(KeyId::Tadd));
+  row("Alt+Enter adds", "us", Qt::Key_Return, kAlt, kReturn, XKB_KEY_Return, press(KeyId::Tadd));
+  row("Backspace clears", "us", Qt::Key_Backspace, kNone, kBackspace, XKB_KEY_BackSpace,
+      press(KeyId::Tclear));
+  row("Escape", "us", Qt::Key_Escape, kNone, kEsc, XKB_KEY_Escape, cmd(KeyCommand::Escape));
+  row("Ctrl+Shift+Escape", "us", Qt::Key_Escape, kCtrl | kShift, kEsc, XKB_KEY_Escape,
+      cmd(KeyCommand::Escape));
+  row("Space adds", "us", Qt::Key_Space, kNone, kSpace, XKB_KEY_space, press(KeyId::Tadd));
+  row("Menu key opens the menu", "us", Qt::Key_Menu, kNone, kMenu, XKB_KEY_Menu,
+      cmd(KeyCommand::Menu));
+  row("Shift+Menu does nothing", "us", Qt::Key_Menu, kShift, kMenu, XKB_KEY_Menu, kNothing);
+  row("Q switches off", "us", Qt::Key_Q, kNone, kQ, XKB_KEY_q, cmd(KeyCommand::OffDown));
+  row("Alt+Q switches off", "us", Qt::Key_Q, kAlt, kQ, XKB_KEY_q, cmd(KeyCommand::OffDown));
+  row("Ctrl+Q does nothing", "us", Qt::Key_Q, kCtrl, kQ, XKB_KEY_q, kNothing);
+  row("Q by position on AZERTY (A)", "fr", Qt::Key_A, kNone, kQ, XKB_KEY_a,
+      cmd(KeyCommand::OffDown));
+  row("AZERTY Q elsewhere does nothing", "fr", Qt::Key_Q, kNone, kA, XKB_KEY_q, kNothing);
+
+  // Punctuation by the layout's unshifted symbol.
+  row("comma key", "us", Qt::Key_Comma, kNone, kComma, XKB_KEY_comma, press(KeyId::Tdot));
+  row("full-stop key", "us", Qt::Key_Period, kNone, kPeriod, XKB_KEY_period, press(KeyId::Tdot));
+  row("minus key (US)", "us", Qt::Key_Minus, kNone, kMinusKey, XKB_KEY_minus, press(KeyId::Tsub));
+  row("minus key (German)", "de", Qt::Key_Minus, kNone, kSlashKey, XKB_KEY_minus,
+      press(KeyId::Tsub));
+  row("comma key (French)", "fr", Qt::Key_Comma, kNone, kM, XKB_KEY_comma, press(KeyId::Tdot));
+  row("Ctrl+Shift+comma (German ;)", "de", Qt::Key_Semicolon, kCtrl | kShift, kComma,
+      XKB_KEY_semicolon, press(KeyId::Tdot));
+  row("Shift+comma does nothing", "us", Qt::Key_Less, kShift, kComma, XKB_KEY_less, kNothing);
+  row("sharp s key does nothing (German)", "de", Qt::Key_ssharp, kNone, kMinusKey,
+      XKB_KEY_ssharp, kNothing);
+  row("main plus does nothing (German)", "de", Qt::Key_Plus, kNone, kPlusKey, XKB_KEY_plus,
+      kNothing);
+  row("main plus does nothing (US)", "us", Qt::Key_Plus, kShift, kEqualKey, XKB_KEY_plus, kNothing);
+  row("equals does nothing", "us", Qt::Key_Equal, kNone, kEqualKey, XKB_KEY_equal, kNothing);
+
+  // The keypad, Num Lock on; the keypad flag is no modifier.
+  const quint32 padCodes[10] = {kKp0, kKp1, kKp2, kKp3, kKp4, kKp5, kKp6, kKp7, kKp8, kKp9};
+  for (int d = 0; d <= 9; ++d) {
+    const QByteArray name = "keypad " + QByteArray::number(d);
+    row(name.constData(), "us", Qt::Key_0 + d, kPad, padCodes[d], XKB_KEY_KP_0 + quint32(d),
+        press(static_cast<KeyId>(d)));
+  }
+  row("keypad *", "us", Qt::Key_Asterisk, kPad, kKpMultiply, XKB_KEY_KP_Multiply,
+      press(KeyId::Tmult));
+  row("keypad +", "us", Qt::Key_Plus, kPad, kKpAdd, XKB_KEY_KP_Add, press(KeyId::Tadd));
+  row("keypad -", "us", Qt::Key_Minus, kPad, kKpSubtract, XKB_KEY_KP_Subtract, press(KeyId::Tsub));
+  row("keypad /", "us", Qt::Key_Slash, kPad, kKpDivide, XKB_KEY_KP_Divide, press(KeyId::Tdiv));
+  row("keypad decimal", "us", Qt::Key_Period, kPad, kKpDecimal, XKB_KEY_KP_Decimal,
+      press(KeyId::Tdot));
+  row("keypad decimal comma (German)", "de", Qt::Key_Comma, kPad, kKpDecimal,
+      XKB_KEY_KP_Separator, press(KeyId::Tdot));
+  row("keypad Enter adds", "us", Qt::Key_Enter, kPad, kKpEnter, XKB_KEY_KP_Enter,
+      press(KeyId::Tadd));
+  row("Ctrl+Alt+keypad 5 presses 5", "us", Qt::Key_5, kPad | kCtrl | kAlt, kKp5, XKB_KEY_KP_5,
+      press(KeyId::T5));
+  row("Ctrl+keypad 5 does nothing", "us", Qt::Key_5, kPad | kCtrl, kKp5, XKB_KEY_KP_5, kNothing);
+  row("keypad 1, Num Lock off (End)", "us", Qt::Key_End, kPad, kKp1, XKB_KEY_KP_End, kNothing);
+  row("keypad decimal, Num Lock off", "us", Qt::Key_Delete, kPad, kKpDecimal, XKB_KEY_KP_Delete,
+      kNothing);
+
+  // Keys the mapping leaves alone.
+  row("F1 does nothing", "us", Qt::Key_F1, kNone, kF1, XKB_KEY_F1, kNothing);
+  row("Delete does nothing", "us", Qt::Key_Delete, kNone, kDelete, XKB_KEY_Delete, kNothing);
+  row("letter A does nothing", "us", Qt::Key_A, kNone, kA, XKB_KEY_a, kNothing);
+
+  // A layout other than the one the keymap knows (a Wayland compositor's own layout): the
+  // keymap does not hold the event's symbol, so the key counts by the character Qt reports.
+  row("German minus under a US keymap", "us", Qt::Key_Minus, kNone, kSlashKey, XKB_KEY_minus,
+      press(KeyId::Tsub));
+  row("German sharp s under a US keymap", "us", Qt::Key_ssharp, kNone, kMinusKey, XKB_KEY_ssharp,
+      kNothing);
+  // Synthetic events without native codes: digits, punctuation and Q by Qt key.
+  row("no code: 4", "us", Qt::Key_4, kNone, kNoCode, 0, press(KeyId::T4));
+  row("no code: comma", "us", Qt::Key_Comma, kNone, kNoCode, 0, press(KeyId::Tdot));
+  row("no code: Q", "us", Qt::Key_Q, kNone, kNoCode, 0, cmd(KeyCommand::OffDown));
+  row("no code: Ctrl+C", "us", Qt::Key_C, kCtrl, kNoCode, 0, cmd(KeyCommand::Copy));
+}
+
+void KeymapTest::keyDownDoesWhatTheMappingSays() {
+  QFETCH(QByteArray, layout);
+  QFETCH(int, key);
+  QFETCH(Qt::KeyboardModifiers, mods);
+  QFETCH(quint32, code);
+  QFETCH(quint32, sym);
+  QFETCH(KeyDownAction, expected);
+
+  qputenv("XKB_DEFAULT_LAYOUT", layout);
+  const KeyDownAction got = tastolix::panel::mapKeyDown(keyDown(key, mods, code, sym));
+  QCOMPARE(static_cast<int>(got.command), static_cast<int>(expected.command));
+  if (expected.command == KeyCommand::Press) {
+    QCOMPARE(static_cast<int>(got.key), static_cast<int>(expected.key));
+  }
+}
+
+void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<Qt::KeyboardModifiers>("mods");
+  QTest::addColumn<quint32>("code");
+  QTest::addColumn<bool>("off");
+
+  QTest::newRow("Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
+  QTest::newRow("Shift+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kShift) << quint32(kQ)
+                           << true;
+  QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kCtrl) << quint32(kQ)
+                          << true;
+  QTest::newRow("AZERTY A on the Q key")
+      << int(Qt::Key_A) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
+  QTest::newRow("AZERTY Q elsewhere")
+      << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kA) << false;
+  QTest::newRow("no code: Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(0)
+                              << true;
+  QTest::newRow("Shift alone") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(kNone)
+                               << quint32(50) << false;
+  QTest::newRow("digit 1") << int(Qt::Key_1) << Qt::KeyboardModifiers(kNone) << quint32(kRow1)
+                           << false;
+}
+
+void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease() {
+  QFETCH(int, key);
+  QFETCH(Qt::KeyboardModifiers, mods);
+  QFETCH(quint32, code);
+  QFETCH(bool, off);
+  const QKeyEvent release(QEvent::KeyRelease, key, mods, code, 0, 0);
+  QCOMPARE(tastolix::panel::isOffKey(release), off);
+}
+
+QTEST_GUILESS_MAIN(KeymapTest)
+#include "keymap_test.moc"
