@@ -2,16 +2,18 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <vector>
 
 namespace tastolix::reference {
 
 Model::Model() {
   mpfr_init2(wide_, 64);
   mpfr_init2(other_, 64);
+  mpfr_init2(exact_, 256);
   mpz_init(integer_);
-  mpz_init(power_);
-  mpq_init(quotient_);
+  for (int p = 0; p <= kMaxPower; ++p) {
+    mpz_init(powers_[p]);
+    mpz_ui_pow_ui(powers_[p], 10, static_cast<unsigned long>(p));
+  }
   mpq_init(smallThreshold_);
   mpq_set_ui(smallThreshold_, 1, 10000);
 }
@@ -19,14 +21,22 @@ Model::Model() {
 Model::~Model() {
   mpfr_clear(wide_);
   mpfr_clear(other_);
+  mpfr_clear(exact_);
   mpz_clear(integer_);
-  mpz_clear(power_);
-  mpq_clear(quotient_);
+  for (auto& p : powers_) mpz_clear(p);
   mpq_clear(smallThreshold_);
 }
 
-void Model::setPowerOfTen(int p) {
-  mpz_ui_pow_ui(power_, 10, static_cast<unsigned long>(p));
+const mpz_t& Model::power(int p) {
+  if (p < 0 || p > kMaxPower) throw std::out_of_range("power of ten");
+  return powers_[p];
+}
+
+int Model::compareWithPowerOfTen(double magnitude, int k) {
+  mpfr_set_d(exact_, magnitude, MPFR_RNDN);
+  if (k >= 0) return mpfr_cmp_z(exact_, power(k));
+  if (mpfr_mul_z(exact_, exact_, power(-k), MPFR_RNDN) != 0) throw std::logic_error("inexact");
+  return mpfr_cmp_ui(exact_, 1);
 }
 
 std::optional<double> Model::parse(std::string_view text) {
@@ -54,11 +64,8 @@ std::optional<double> Model::parse(std::string_view text) {
 
   // The exact quotient digits / 10^k, rounded once to 64 bits, then to a double.
   mpz_set_str(integer_, digits.empty() ? "0" : digits.c_str(), 10);
-  setPowerOfTen(fractionDigits);
-  mpq_set_num(quotient_, integer_);
-  mpq_set_den(quotient_, power_);
-  mpq_canonicalize(quotient_);
-  mpfr_set_q(wide_, quotient_, MPFR_RNDN);
+  if (mpfr_set_z(exact_, integer_, MPFR_RNDN) != 0) throw std::out_of_range("too many digits");
+  mpfr_div_z(wide_, exact_, power(fractionDigits), MPFR_RNDN);
   const double value = toDouble();
   return negative ? -value : value;
 }
@@ -86,9 +93,8 @@ double Model::arithmetic(char op, double a, double e) {
 }
 
 double Model::roundDecimal(double v, int places) {
-  setPowerOfTen(places);
-  mpfr_set_z(other_, power_, MPFR_RNDN);  // exact for places <= 27
-  mpfr_ui_div(wide_, 1, other_, MPFR_RNDN);
+  mpfr_set_ui(other_, 1, MPFR_RNDN);
+  mpfr_div_z(wide_, other_, power(places), MPFR_RNDN);
   const double f = toDouble();
   mpfr_set_d(other_, f, MPFR_RNDN);
   mpfr_set_d(wide_, v, MPFR_RNDN);
@@ -102,54 +108,37 @@ std::string Model::format(double x) {
   if (x == 0) return "0";
   const double magnitude = std::fabs(x);
 
-  // The decimal exponent N with 10^(N-1) <= |x| < 10^N, decided on exact rationals.
-  mpq_t exact;
-  mpq_t bound;
-  mpq_init(exact);
-  mpq_init(bound);
-  mpq_set_d(exact, magnitude);
-  auto compareWithPower = [&](int k) {
-    setPowerOfTen(k >= 0 ? k : -k);
-    if (k >= 0) {
-      mpq_set_z(bound, power_);
-    } else {
-      mpq_set_ui(bound, 1, 1);
-      mpq_set_den(bound, power_);
-    }
-    return mpq_cmp(exact, bound);
-  };
+  // The decimal exponent N with 10^(N-1) <= |x| < 10^N, decided exactly.
   int n = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-  while (compareWithPower(n) >= 0) ++n;
-  while (compareWithPower(n - 1) < 0) --n;
-  mpq_clear(exact);
-  mpq_clear(bound);
+  while (compareWithPowerOfTen(magnitude, n) >= 0) ++n;
+  while (compareWithPowerOfTen(magnitude, n - 1) < 0) --n;
 
   // 18 significant digits: |x| times the exact 10^(18-N), rounded once to 64 bits and
   // then to an integer, ties to even.
   for (;;) {
     const int p = 18 - n;
     mpfr_set_d(wide_, magnitude, MPFR_RNDN);
-    setPowerOfTen(p >= 0 ? p : -p);
     if (p >= 0) {
-      mpfr_mul_z(wide_, wide_, power_, MPFR_RNDN);
+      mpfr_mul_z(wide_, wide_, power(p), MPFR_RNDN);
     } else {
-      mpfr_div_z(wide_, wide_, power_, MPFR_RNDN);
+      mpfr_div_z(wide_, wide_, power(-p), MPFR_RNDN);
     }
     mpfr_rint(wide_, wide_, MPFR_RNDN);
     mpfr_get_z(integer_, wide_, MPFR_RNDN);
-    setPowerOfTen(18);
-    if (mpz_cmp(integer_, power_) < 0) break;
+    if (mpz_cmp(integer_, power(18)) < 0) break;
     ++n;
   }
-  std::vector<char> buffer(mpz_sizeinbase(integer_, 10) + 2);
-  const std::string digits = mpz_get_str(buffer.data(), 10, integer_);
+  char buffer[24];  // 18 digits, checked below
+  if (mpz_sizeinbase(integer_, 10) > 19) throw std::logic_error("too many digits");
+  const std::string digits = mpz_get_str(buffer, 10, integer_);
   if (digits.size() != 18) throw std::logic_error("not 18 digits: " + digits);
 
   // Cut to 8 digits, half up on the ninth, carrying leftwards.
   std::string kept = digits.substr(0, 8);
   if (digits[8] >= '5') {
     int i = 7;
-    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+      kept[static_cast<std::size_t>(i--)] = '0';
     if (i < 0) {
       kept = "10000000";
       ++n;

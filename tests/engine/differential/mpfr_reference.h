@@ -46,13 +46,17 @@ class Model {
  private:
   // Rounds the 64-bit value in wide_ to a double.
   double toDouble() { return mpfr_get_d(wide_, MPFR_RNDN); }
-  void setPowerOfTen(int p);  // power_ := 10^p, p >= 0
+  // 10^p exactly, 0 <= p <= kMaxPower.
+  const mpz_t& power(int p);
+  // Compares |x| with 10^k exactly.
+  int compareWithPowerOfTen(double magnitude, int k);
 
-  mpfr_t wide_;  // 64-bit significand working value
-  mpfr_t other_;
+  static constexpr int kMaxPower = 40;
+  mpfr_t wide_;   // 64-bit significand working value
+  mpfr_t other_;  // 64-bit significand operand
+  mpfr_t exact_;  // wide enough to hold every intermediate here without rounding
   mpz_t integer_;
-  mpz_t power_;
-  mpq_t quotient_;
+  mpz_t powers_[kMaxPower + 1];
   mpq_t smallThreshold_;  // exactly 1/10000
 };
 
