@@ -3,12 +3,9 @@
 #include <QMessageBox>
 #include <exception>
 
-namespace tastolix::app {
+#include "views.h"
 
-QString errorBoxText(const QString& what) {
-  if (!what.isEmpty() && what.back() > QChar(u'.')) return what + u'.';
-  return what;
-}
+namespace tastolix::app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tastolix"));
@@ -23,15 +20,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    showError(errorBoxText(QString::fromUtf8(e.what())));
+    reportError(QString::fromUtf8(e.what()));
   } catch (...) {
-    showError(QStringLiteral("Unbekannter Fehler."));
+    reportError(QStringLiteral("Unbekannter Fehler"));
   }
   return true;
 }
 
-void Application::showError(const QString& text) {
-  if (errorBox_) errorBox_(text);
+void Application::reportError(const QString& what) {
+  if (errorBox_) errorBox_(views::errorBoxText(what));
 }
 
 }  // namespace tastolix::app

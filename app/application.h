@@ -13,26 +13,26 @@
 
 namespace tastolix::app {
 
-// The error box's text: the error's own text, with a full stop added when it ends in a
-// character above "." in character order.
-QString errorBoxText(const QString& what);
-
 class Application : public QApplication {
   Q_OBJECT
  public:
   Application(int& argc, char** argv);
 
-  // Delivers the event; an exception escaping the receiver's handler is shown in the error
-  // box (by default a modal "Tastolix" box with the error icon) and the event counts as
-  // handled.
+  // Delivers the event; an exception escaping the receiver's handler is reported through
+  // reportError() and the event counts as handled.
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // Replaces how the error box is shown (tests record the text instead of opening a box).
+  // Shows an error's text in the error box, with a full stop added when the text ends in a
+  // character above "." (views::errorBoxText). By default a modal box titled "Tastolix" with
+  // the error icon; the opening modal window ends a pointer capture first.
+  void reportError(const QString& what);
+  // Replaces how the finished text is shown (tests record it instead of opening a box).
   void setErrorBox(std::function<void(const QString&)> box) { errorBox_ = std::move(box); }
 
- private:
-  void showError(const QString& text);
+  // The running Application, or nullptr when the QApplication is of another class.
+  static Application* instance() { return qobject_cast<Application*>(qApp); }
 
+ private:
   std::function<void(const QString&)> errorBox_;
 };
 

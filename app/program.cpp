@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include "application.h"
+#include "wiring.h"
+
 namespace tastolix::app {
 
 Program::Program(const assets::AssetSet& assets, panel::SoundSink& sound,
@@ -22,6 +25,14 @@ Program::Program(const assets::AssetSet& assets, panel::SoundSink& sound,
   font.setFixedPitch(true);
   font.setStyleStrategy(QFont::NoFontMerging);
   window_.setDisplayFont(font);
+
+  // Errors inside the menu commands go to the same report as errors escaping a handler.
+  views_ = std::make_unique<views::Views>(window_, window_.stack(), calculator_, clipboard_,
+                                          [](const QString& what) {
+                                            if (Application* application = Application::instance())
+                                              application->reportError(what);
+                                          });
+  views::connectToPanel(*views_, window_);
 
   QObject::connect(&window_, &panel::FrontPanel::closed, QCoreApplication::instance(),
                    &QCoreApplication::quit, Qt::QueuedConnection);

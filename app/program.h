@@ -1,6 +1,7 @@
 #pragma once
-// The wired program: the engine, the front panel and the clipboard, connected as main() runs
-// them. The GUI tests build exactly this, with a recording sound sink and a hand-driven clock.
+// The wired program: the engine, the front panel, the clipboard and the views, connected as
+// main() runs them. The GUI tests build exactly this, with a recording sound sink and a hand-driven
+// clock.
 //
 // Contract: construct after the Application and after assets::loadAll(); `assets` and
 // `sound` must outlive the Program. show() puts the window on screen at its designed place.
@@ -15,6 +16,7 @@
 #include "frontpanel.h"
 #include "soundsink.h"
 #include "timer1.h"
+#include "views.h"
 
 namespace tastolix::app {
 
@@ -31,6 +33,7 @@ class Program {
   panel::FrontPanel& window() { return window_; }
   Calculator& calculator() { return calculator_; }
   panel::QtClipboardPort& clipboard() { return clipboard_; }
+  views::Views& views() { return *views_; }
 
   // Shows the main window at its designed place, where the platform lets a program place
   // its windows.
@@ -40,6 +43,7 @@ class Program {
   panel::FrontPanel window_;
   Calculator calculator_;
   panel::QtClipboardPort clipboard_;
+  std::unique_ptr<views::Views> views_;
 };
 
 // The decoded sounds in the form the sound output takes them.

@@ -190,7 +190,8 @@ void FrontPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void FrontPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-  // A double click is two presses: the second one is an ordinary press.
+  // Widgets get the second press of a double click as this event only (Qt drops the plain
+  // press that comes with it); it is an ordinary press, so a double click is two presses.
   mousePressEvent(event);
 }
 
