@@ -1,0 +1,211 @@
+"""The desktop integration as a user's system sees it: the .desktop entry and the AppStream
+metainfo validate, `cmake --install` lays out binary, entry, metainfo and icons, every icon is
+the program's own 16x16 icon picture scaled by whole pixels, the entry's StartupWMClass is the
+class the running window really has, and `cpack -G DEB` builds a package whose dependencies
+cover every library the binary loads."""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import xml.etree.ElementTree as ET
+
+import harness as h
+from harness import Session, check, log
+from registry import case
+
+APP_ID = "de.tastolix.Tastolix"
+LINUX_DIR = os.path.join(h.SOURCE_ROOT, "app", "linux")
+DESKTOP = os.path.join(LINUX_DIR, APP_ID + ".desktop")
+METAINFO = os.path.join(LINUX_DIR, APP_ID + ".metainfo.xml")
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def read_desktop(path):
+    """The [Desktop Entry] group as a dict (localised keys as "Name[de]")."""
+    entries, group = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                k, v = line.split("=", 1)
+                entries[k.strip()] = v.strip()
+    return entries
+
+
+def ico_picture(path):
+    """The 16x16 24-bit image of a one-image .ico file, as an Image."""
+    data = open(path, "rb").read()
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    check((reserved, kind, count) == (0, 1, 1), "%s is not a one-image icon file" % path)
+    w, hgt, _, _, _, bpp, size, offset = struct.unpack_from("<BBBBHHII", data, 6)
+    check((w, hgt) == (16, 16), "the icon is %dx%d, expected 16x16" % (w, hgt))
+    header = struct.unpack_from("<IiiHHI", data, offset)
+    check(header[4] == 24, "the icon image has %d bits per pixel, expected 24" % header[4])
+    pixels = offset + header[0]
+    stride = (16 * 3 + 3) // 4 * 4
+    rgb = bytearray()
+    for y in range(16):
+        row = data[pixels + (15 - y) * stride:pixels + (15 - y) * stride + 48]  # bottom-up
+        for x in range(16):
+            b, g, r = row[x * 3:x * 3 + 3]
+            rgb += bytes((r, g, b))
+    return h.Image(16, 16, rgb)
+
+
+def check_icon(path, size, icon):
+    out = subprocess.run(["identify", "-format", "%w %h %[channels]", path], capture_output=True, timeout=30)
+    check(out.returncode == 0, "identify cannot read %s" % path)
+    w, hgt = (int(v) for v in out.stdout.decode().split()[:2])
+    check((w, hgt) == (size, size), "%s is %dx%d, expected %dx%d" % (path, w, hgt, size, size))
+    pic = h.load_picture(path)
+    expected = bytearray()
+    for y in range(size):
+        for x in range(size):
+            expected += bytes(icon.pixel(x * 16 // size, y * 16 // size))
+    check(pic.rgb == bytes(expected), "%s is not the 16x16 icon scaled by whole pixels" % path)
+
+
+@case("desktop_files_validate")
+def desktop_files_validate(args):
+    """desktop-file-validate and appstreamcli validate accept the entry and the metainfo; the
+    entry has the categories, both languages and a StartupWMClass equal to the WM_CLASS of the
+    running window; the metainfo has a screenshot and a content rating."""
+    h.need_programs("desktop-file-validate", "appstreamcli")
+    check(os.path.exists(DESKTOP), "no desktop entry %s" % DESKTOP)
+    check(os.path.exists(METAINFO), "no metainfo %s" % METAINFO)
+    out = subprocess.run(["desktop-file-validate", DESKTOP], capture_output=True, text=True, timeout=30)
+    check(out.returncode == 0 and not out.stdout.strip(),
+          "desktop-file-validate: %s" % (out.stdout + out.stderr).strip())
+    out = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", METAINFO],
+                         capture_output=True, text=True, timeout=60)
+    check(out.returncode == 0, "appstreamcli validate: %s" % (out.stdout + out.stderr).strip())
+    log("appstreamcli: %s" % out.stdout.strip().splitlines()[-1] if out.stdout.strip() else "ok")
+
+    entry = read_desktop(DESKTOP)
+    cats = entry.get("Categories", "").split(";")
+    check("Utility" in cats and "Calculator" in cats, "Categories %r lacks Utility;Calculator;" % entry.get("Categories"))
+    for key in ("Name", "GenericName", "Comment"):
+        check(entry.get(key) and entry.get(key + "[de]"), "the entry needs %s in English and %s[de]" % (key, key))
+    check(entry.get("GenericName") != entry.get("GenericName[de]"), "GenericName is not translated")
+    check(entry.get("Icon") == APP_ID, "Icon=%r, expected the application id" % entry.get("Icon"))
+    check(entry.get("Exec", "").split()[0] == "tastolix", "Exec should start tastolix")
+
+    tree = ET.parse(METAINFO).getroot()
+    check(tree.findtext("id") == APP_ID, "metainfo id %r" % tree.findtext("id"))
+    check(tree.findtext("launchable") == APP_ID + ".desktop", "metainfo launchable should name the entry")
+    shots = tree.findall("./screenshots/screenshot/image")
+    check(shots, "the metainfo has no screenshot")
+    check(tree.find("content_rating") is not None, "the metainfo has no content rating")
+    for shot in shots:
+        # the screenshot named in the metainfo is the one committed under docs/
+        name = shot.text.rsplit("/", 1)[-1]
+        check(os.path.exists(os.path.join(h.SOURCE_ROOT, "docs", name)),
+              "the metainfo's screenshot %s is not in docs/" % name)
+
+    # StartupWMClass must be the class the window really has, or docks cannot match it
+    with Session(args.binary, args.artifacts, "wmclass") as s:
+        s.start_program()
+        out = s.run(["xprop", "-id", str(s.wid), "WM_CLASS"])
+        classes = re.findall(r'"([^"]*)"', out)
+        log("the window's WM_CLASS: %s" % classes)
+        check(len(classes) == 2 and classes[1] == entry.get("StartupWMClass"),
+              "StartupWMClass=%s, but the window's class is %s" % (entry.get("StartupWMClass"), classes))
+
+
+@case("install_tree")
+def install_tree(args):
+    """cmake --install puts the binary, the desktop entry, the metainfo and hicolor icons from
+    16 pixels up, every one the 16x16 icon scaled by whole pixels, and the installed binary
+    starts and shows its window."""
+    check(args.build_dir, "--build-dir is needed")
+    icon = ico_picture(os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
+    prefix = tempfile.mkdtemp(prefix="tastolix-install-")
+    try:
+        out = subprocess.run(["cmake", "--install", args.build_dir, "--prefix", prefix],
+                             capture_output=True, text=True, timeout=120)
+        check(out.returncode == 0, "cmake --install failed: %s" % (out.stdout + out.stderr))
+        binary = os.path.join(prefix, "bin", "tastolix")
+        check(os.access(binary, os.X_OK), "no executable bin/tastolix")
+        desktop = os.path.join(prefix, "share", "applications", APP_ID + ".desktop")
+        metainfo = os.path.join(prefix, "share", "metainfo", APP_ID + ".metainfo.xml")
+        check(os.path.exists(desktop), "no share/applications/%s.desktop" % APP_ID)
+        check(os.path.exists(metainfo), "no share/metainfo/%s.metainfo.xml" % APP_ID)
+        for size in ICON_SIZES:
+            path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
+                                APP_ID + ".png")
+            check(os.path.exists(path), "no %dx%d icon" % (size, size))
+            check_icon(path, size, icon)
+        log("installed: %s" % ", ".join(sorted(os.path.relpath(os.path.join(d, f), prefix)
+                                                for d, _, fs in os.walk(prefix) for f in fs)))
+        with Session(binary, args.artifacts, "installed") as s:
+            s.start_program()
+            s.keys("q")
+            check(s.wait_exit(5) == 0, "the installed binary did not end with status 0")
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def package_of(path):
+    out = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+    if out.returncode != 0:
+        # merged /usr: the library may be registered under /lib
+        alt = path.replace("/usr/lib/", "/lib/", 1) if path.startswith("/usr/lib/") else "/usr" + path
+        out = subprocess.run(["dpkg", "-S", alt], capture_output=True, text=True)
+    check(out.returncode == 0, "no Debian package owns %s" % path)
+    return out.stdout.split(":")[0].strip()
+
+
+@case("deb_package")
+def deb_package(args):
+    """cpack -G DEB builds a package with the binary, entry, metainfo and icons, whose
+    Depends name the package of every library the binary loads and of Qt's X11 platform
+    plugin, so apt pulls in everything it needs on a fresh Debian 12 machine."""
+    h.need_programs("cpack", "dpkg-deb", "dpkg-shlibdeps")
+    check(args.build_dir, "--build-dir is needed")
+    work = tempfile.mkdtemp(prefix="tastolix-deb-")
+    try:
+        out = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(args.build_dir, "CPackConfig.cmake"),
+                              "-B", work], capture_output=True, text=True, timeout=240, cwd=work)
+        check(out.returncode == 0, "cpack failed: %s" % (out.stdout + out.stderr)[-3000:])
+        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+        check(len(debs) == 1, "cpack made %d .deb files" % len(debs))
+        deb = os.path.join(work, debs[0])
+        info = subprocess.run(["dpkg-deb", "-I", deb], capture_output=True, text=True).stdout
+        log("control:\n" + info)
+        fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))
+        check(fields.get("Package") == "tastolix", "Package %r" % fields.get("Package"))
+        check(fields.get("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                                           text=True).stdout.strip(), "wrong Architecture")
+        depends = {d.strip().split()[0] for d in re.split(r"[,|]", fields.get("Depends", "")) if d.strip()}
+        files = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
+        for f in ["./usr/bin/tastolix", "./usr/share/applications/%s.desktop" % APP_ID,
+                  "./usr/share/metainfo/%s.metainfo.xml" % APP_ID] + [
+                  "./usr/share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, APP_ID) for n in ICON_SIZES]:
+            check(re.search(r" %s$" % re.escape(f), files, re.M), "the package lacks %s" % f)
+        # every library the binary needs directly comes from a package in Depends
+        tree = os.path.join(work, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
+        binary = os.path.join(tree, "usr", "bin", "tastolix")
+        ldd = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+        check("not found" not in ldd, "libraries missing:\n" + ldd)
+        readelf = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True).stdout
+        needed = re.findall(r"\(NEEDED\).*\[(.*)\]", readelf)
+        paths = dict(re.findall(r"^\s*(\S+) => (\S+)", ldd, re.M))
+        for lib in needed:
+            pkg = package_of(os.path.realpath(paths[lib])).split(":")[0]
+            check(pkg in depends, "%s comes from %s, which Depends does not name" % (lib, pkg))
+        # Qt finds its X11 platform plugin at run time; no NEEDED entry names it
+        plugin = [p for p in ("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so",)
+                  if os.path.exists(p)]
+        for p in plugin:
+            check(package_of(p) in depends, "the xcb platform plugin's package %s is not in Depends" % package_of(p))
+        check("qt6-wayland" in fields.get("Recommends", "") + fields.get("Depends", ""),
+              "qt6-wayland (the Wayland platform plugin) is neither recommended nor required")
+        log("Depends covers %d direct libraries and the xcb plugin" % len(needed))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,206 @@
+"""The program as a Wayland client of weston (Qt's wayland platform from qt6-wayland).
+
+weston's headless backend has no input devices and no seat at all, so there a test can only
+see that the program starts and draws its face (read back with weston's screenshooter).
+Keyboard and clipboard need a seat: the second case runs weston with its X11 backend on a
+private Xvfb, so xdotool's keys reach weston as a real keyboard, weston hands them to the
+program over the Wayland protocol, and wl-clipboard reads and writes the Wayland clipboard.
+The program never talks to X there: it gets no DISPLAY."""
+
+import glob
+import os
+import time
+
+import harness as h
+from harness import Failure, Session, check, log
+from registry import case
+
+
+def start_weston(s, backend, extra=()):
+    h.need_programs("weston")
+    socket = "wayland-e2e-%d" % os.getpid()
+    ini = os.path.join(s.tmp, "weston.ini")
+    with open(ini, "w") as f:
+        # no on-screen keyboard helper: nothing but the compositor and the program
+        f.write("[core]\nidle-time=0\n[input-method]\npath=\n[shell]\npanel-position=none\n")
+    logf = open(os.path.join(s.artifacts, "weston.log"), "w")
+    proc = s.procs.start("weston", ["weston", "--backend=%s" % backend, "--socket=%s" % socket,
+                                    "--config=%s" % ini, "--shell=desktop-shell.so", "--use-pixman",
+                                    "--idle-time=0"] + list(extra),
+                         env=s.env(), stdout=logf, stderr=logf)
+    path = os.path.join(s.tmp, "rt", socket)
+
+    def up():
+        check(proc.poll() is None, "weston ended at once (see weston.log)")
+        return os.path.exists(path)
+    h.wait_for(up, 15, interval=0.02, what="weston's socket")
+    time.sleep(0.3)
+    log("weston %s on %s (pid %d)" % (backend, socket, proc.pid))
+    return socket
+
+
+def wayland_env(socket):
+    # The program as a pure Wayland client: no X display to fall back to.
+    return dict(WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland", DISPLAY=None)
+
+
+def find_face(image):
+    """Top-left corner of the 233x338 face in a screenshot, found by the display strip: the
+    only solid maroon (128, 0, 0) area on the screen, at (16, 48) of the face."""
+    xs, ys = [], []
+    rgb, w = image.rgb, image.w
+    for i in range(0, len(rgb), 3):
+        if abs(rgb[i] - 128) <= 6 and rgb[i + 1] <= 6 and rgb[i + 2] <= 6:
+            ys.append(i // 3 // w)
+            xs.append(i // 3 % w)
+    check(len(xs) > 1000, "no display strip on the screen: the program drew no face")
+    box = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    check(box[2:] == (h.DISPLAY[0] + h.DISPLAY[2] - h.EMG[0], h.DISPLAY[3]),
+          "the maroon display strip is %dx%d, expected %dx%d" % (box[2], box[3], 201, 24))
+    x, y = box[0] - h.EMG[0], box[1] - h.EMG[1]
+    check(x >= 0 and y >= 0 and x + h.CLIENT_W <= image.w and y + h.CLIENT_H <= image.h,
+          "the face at %d,%d is not wholly on the screen" % (x, y))
+    return x, y
+
+
+def check_face(image, x, y):
+    """The program's face at (x, y) of a screenshot: the photo with its keys, the switch and
+    the display strip with its number."""
+    photo = h.asset_picture("Faceplate")
+    face = image.crop(x, y, h.CLIENT_W, h.CLIENT_H)
+    below = (0, 80, h.CLIENT_W, h.CLIENT_H - 80)
+    d = face.crop(*below).mean_diff(photo.crop(*below))
+    check(d < 6, "the key field differs from the photo (mean difference %.1f)" % d)
+    off = h.asset_picture("Off")
+    d = face.crop(*h.OFF).mean_diff(off)
+    check(d < 8, "the Off switch picture is not drawn at its place (difference %.1f)" % d)
+    text = face.crop(*h.DISPLAY).count(lambda r, g, b: r > 200 and g < 100 and b < 100)
+    maroon = face.crop(*h.DISPLAY).count(lambda r, g, b: 100 < r < 160 and g < 40 and b < 40)
+    check(text > 15 and maroon > 1500, "the display strip shows no red number on maroon "
+          "(%d text pixels, %d maroon)" % (text, maroon))
+    return face
+
+
+@case("wayland_headless_draws")
+def wayland_headless_draws(args):
+    """Under weston's headless backend the program starts as a Wayland client, draws its
+    face (read back with weston-screenshooter) and keeps running until it is ended."""
+    h.need_programs("weston-screenshooter", "convert")
+    with Session(args.binary, args.artifacts, "wayland", window_manager=False, x_server=False) as s:
+        socket = start_weston(s, "headless-backend.so", ["--width=640", "--height=480", "--debug"])
+        s.start_program(wait_window=False, **wayland_env(socket))
+        shots = os.path.join(s.tmp, "shots")
+        os.makedirs(shots)
+        seen = None
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            check(s.program.poll() is None, "the program ended under Wayland with status %s"
+                  % s.program.returncode)
+            for f in glob.glob(os.path.join(shots, "*.png")):
+                os.unlink(f)
+            s.run(["weston-screenshooter"], env=s.env(WAYLAND_DISPLAY=socket), check_rc=False, cwd=shots)
+            files = glob.glob(os.path.join(shots, "*.png"))
+            if files:
+                seen = h.load_picture(sorted(files)[-1])
+                for f in files:
+                    os.unlink(f)
+                try:
+                    x, y = find_face(seen)
+                    break
+                except Failure:
+                    pass
+            time.sleep(0.3)
+        check(seen is not None, "weston-screenshooter produced no screenshot")
+        s.save(seen, "wayland-headless-screen.png")
+        x, y = find_face(seen)
+        check_face(seen, x, y)
+        log("face drawn at %d,%d of the headless output" % (x, y))
+        time.sleep(1.0)
+        check(s.program.poll() is None, "the program did not keep running under Wayland")
+
+
+# Keys typed on weston's keyboard, and what Ctrl+C then puts on the Wayland clipboard.
+WAYLAND_KEYS = [
+    (["1", "shift+1", "2", "shift+3", "3", "Return"], "9,"),  # main block: Shift+1 adds, Shift+3 multiplies
+    (["8", "shift+7", "2", "minus", "1", "space"], "3,"),
+    (["1", "comma", "5", "period"], "1,5"),  # the second decimal point is refused
+    (["1", "KP_Add", "2", "KP_Multiply", "3", "KP_Enter"], "9,"),  # the numeric keypad
+    (["9", "KP_Divide", "3", "KP_Subtract", "1", "Return"], "2,"),
+    (["KP_Decimal", "5", "Return"], "0,5"),
+]
+
+
+@case("wayland_keyboard_clipboard")
+def wayland_keyboard_clipboard(args):
+    """Under weston (X11 backend on a private Xvfb, so there is a keyboard): the program as a
+    Wayland client draws its face, computes from keys typed on weston's keyboard (main block
+    and numeric keypad), copies the display to the Wayland clipboard (read with wl-paste),
+    pastes from it (set with wl-copy) and ends with status 0 on Q."""
+    h.need_programs("wl-paste", "wl-copy")
+    with Session(args.binary, args.artifacts, "wayland", window_manager=False) as s:
+        socket = start_weston(s, "x11-backend.so", ["--width=640", "--height=480", "--output-count=1"])
+        wins = h.wait_for(lambda: [int(w) for w in s.run(["xdotool", "search", "--onlyvisible", "--class",
+                                                          "^Weston Compositor$"], check_rc=False).split()],
+                          10, interval=0.05, what="weston's window on the X server")
+        geo = s.window_geometry(wins[0])
+        log("weston's output window at %s" % (geo,))
+        s.start_program(wait_window=False, **wayland_env(socket))
+
+        def face_on_screen():
+            check(s.program.poll() is None, "the program ended under Wayland with status %s"
+                  % s.program.returncode)
+            img = s.screen.grab(*geo)
+            try:
+                return img, find_face(img)
+            except Failure:
+                return None
+        img, (fx, fy) = h.wait_for(face_on_screen, 20, interval=0.2, what="the face on weston's output")
+        s.save(img, "wayland-x11-screen.png")
+        check_face(img, fx, fy)
+        s.origin = (geo[0] + fx, geo[1] + fy)
+        wl = s.env(WAYLAND_DISPLAY=socket)
+
+        def focus():
+            # wl-paste and wl-copy take the keyboard focus for a moment to reach the clipboard
+            # (weston has no clipboard protocol for programs without a window), and weston
+            # does not hand it back: a click on the face gives it to the program again, as a
+            # user's click would. A left click on the photo does nothing else.
+            s.move_to(110, 20, "click", 1)
+            time.sleep(0.2)
+
+        def wl_paste():
+            return s.run(["wl-paste", "--no-newline"], env=wl, check_rc=False, timeout=5)
+
+        def copy_display():
+            s.keys("ctrl+c")
+            time.sleep(0.2)
+            value = wl_paste()
+            focus()
+            return value
+
+        focus()
+        failures = []
+        for keys, expected in WAYLAND_KEYS:
+            s.keys("Escape", "Escape")
+            s.keys(*keys)
+            got = copy_display()
+            log("keys %-45s -> wl-paste %r" % (" ".join(keys), got))
+            if got != expected:
+                failures.append("keys %s: the clipboard reads %r, expected %r" % (" ".join(keys), got, expected))
+        check(len(failures) < len(WAYLAND_KEYS), "no calculation from the keyboard worked under Wayland: "
+              + "; ".join(failures))
+
+        # paste from another Wayland client
+        copier = s.procs.start("wl-copy", ["wl-copy", "--foreground", "--", "1.234,5"], env=wl)
+        h.wait_for(lambda: wl_paste() == "1.234,5", 5, interval=0.1, what="wl-copy to own the clipboard")
+        focus()
+        s.keys("Escape", "Escape", "ctrl+v")
+        got = copy_display()
+        s.procs.stop(copier)
+        log("wl-copy «1.234,5», Ctrl+V, Ctrl+C: wl-paste reads %r" % got)
+        check(got == "1234,5", "pasting «1.234,5» from wl-copy: the display copies as %r" % got)
+
+        s.keys("q")
+        rc = s.wait_exit(5)
+        check(rc == 0, "Q ended the program under Wayland with status %d" % rc)
+        check(not failures, "; ".join(failures))

@@ -1,0 +1,779 @@
+"""End-to-end harness: runs the real Tastolix binary on a private X server (or Wayland
+compositor) with a real window manager, clipboard and sound server, and drives it with the
+programs of a user's desktop (xdotool, xclip, wl-clipboard).
+
+Every server and program a case needs is started here, on its own display number, socket and
+runtime directory, and ended again by PID when the case ends, whatever happens. Nothing here
+reads or writes the user's own desktop: HOME, XDG_RUNTIME_DIR, DISPLAY and the sound server
+all point into a temporary directory.
+
+Only the Python standard library is used; the screen is read with XGetImage through ctypes
+(libX11 comes with the X programs), so sampling the window every few milliseconds costs next
+to nothing and needs no screenshot program per frame.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
+PICTURES = os.path.join(SOURCE_ROOT, "assets", "pictures")
+
+# The face's design, in client pixels: (left, top, width, height) of every key picture, the
+# switch and the two labels. The same numbers as the window's design table.
+KEYS = {
+    "T7": (17, 103, 39, 40), "T8": (71, 103, 39, 40), "T9": (125, 103, 39, 40),
+    "Tdiv": (178, 102, 39, 41), "Tmult": (178, 157, 39, 39), "T6": (124, 156, 40, 40),
+    "T5": (71, 156, 39, 40), "T4": (17, 156, 40, 40), "T1": (17, 210, 39, 41),
+    "T2": (71, 210, 40, 41), "T3": (124, 210, 40, 40), "Tsub": (178, 210, 40, 40),
+    "Tadd": (178, 264, 40, 40), "Tclear": (124, 264, 41, 40), "Tdot": (71, 264, 40, 40),
+    "T0": (17, 265, 40, 39),
+}
+OFF = (157, 14, 33, 16)
+DISPLAY = (56, 48, 161, 24)
+EMG = (16, 48, 41, 24)
+CLIENT_W, CLIENT_H = 233, 338
+# The legend on each key as a user would name it, for tables of mouse sequences.
+LEGEND_KEYS = {
+    "0": "T0", "1": "T1", "2": "T2", "3": "T3", "4": "T4", "5": "T5", "6": "T6", "7": "T7",
+    "8": "T8", "9": "T9", ",": "Tdot", "C": "Tclear", "+": "Tadd", "-": "Tsub", "*": "Tmult",
+    "/": "Tdiv",
+}
+
+# The environment variables of the caller that would reach into the user's own session, or
+# change how Qt draws, and so are never passed on.
+_DROPPED_ENV = re.compile(
+    r"^(DISPLAY|WAYLAND_DISPLAY|WAYLAND_SOCKET|DBUS_SESSION_BUS_ADDRESS|PULSE_.*|PIPEWIRE_.*|"
+    r"SDL_.*|QT_.*|XDG_.*|SESSION_MANAGER|XAUTHORITY|GDK_.*|GTK_.*|HOME|DESKTOP_STARTUP_ID|"
+    r"XCURSOR_.*|XMODIFIERS|ALSA_.*)$")
+
+
+class Failure(Exception):
+    """A check of the case failed; the message says what was expected and what was seen."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def log(message):
+    print("[%8.3f] %s" % (time.monotonic() % 100000, message), flush=True)
+
+
+def now_ms():
+    return time.monotonic_ns() / 1e6
+
+
+def wait_for(predicate, timeout, interval=0.01, what="condition"):
+    """Polls predicate() until it returns a true value; returns that value or raises Failure."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def need_programs(*names):
+    missing = [n for n in names if shutil.which(n) is None]
+    check(not missing, "missing programs: %s (install tools/packages/e2e.txt: tools/deps e2e)"
+          % " ".join(missing))
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures
+
+
+class Image:
+    """An RGB picture: width, height and w*h*3 bytes, top row first."""
+
+    def __init__(self, w, h, rgb):
+        self.w, self.h, self.rgb = w, h, bytes(rgb)
+        check(len(self.rgb) == w * h * 3, "image data size mismatch")
+
+    def crop(self, x, y, w, h):
+        check(x >= 0 and y >= 0 and x + w <= self.w and y + h <= self.h,
+              "crop %s outside %dx%d" % ((x, y, w, h), self.w, self.h))
+        rows = [self.rgb[((y + r) * self.w + x) * 3:((y + r) * self.w + x + w) * 3] for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def pixel(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def mean_diff(self, other):
+        """Mean absolute difference per colour sample (0 = identical, 255 = opposite)."""
+        check((self.w, self.h) == (other.w, other.h),
+              "size mismatch %dx%d vs %dx%d" % (self.w, self.h, other.w, other.h))
+        a, b = self.rgb, other.rgb
+        step = 1 if len(a) <= 60000 else 7  # every 7th sample of big pictures is plenty
+        total = sum(abs(a[i] - b[i]) for i in range(0, len(a), step))
+        return total / len(range(0, len(a), step))
+
+    def count(self, predicate):
+        rgb = self.rgb
+        return sum(1 for i in range(0, len(rgb), 3) if predicate(rgb[i], rgb[i + 1], rgb[i + 2]))
+
+    def is_uniform(self):
+        return self.rgb == self.rgb[:3] * (self.w * self.h)
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + self.rgb[r * self.w * 3:(r + 1) * self.w * 3] for r in range(self.h))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+            f.write(chunk(b"IEND", b""))
+
+
+def load_picture(path):
+    """Decodes a picture file (JPEG, PNG ...) with ImageMagick into an Image."""
+    need_programs("convert")
+    out = subprocess.run(["convert", path, "-depth", "8", "-colorspace", "sRGB", "-type",
+                          "TrueColor", "ppm:-"], capture_output=True, timeout=30)
+    check(out.returncode == 0, "convert could not read %s: %s" % (path, out.stderr.decode()))
+    return parse_ppm(out.stdout)
+
+
+def parse_ppm(data):
+    fields, pos = [], 0
+    while len(fields) < 4:
+        m = re.compile(rb"\s*(#[^\n]*\n\s*)*(\S+)").match(data, pos)
+        fields.append(m.group(2))
+        pos = m.end()
+    check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM")
+    w, h = int(fields[1]), int(fields[2])
+    return Image(w, h, data[pos + 1:pos + 1 + w * h * 3])
+
+
+def asset_picture(name):
+    return load_picture(os.path.join(PICTURES, name + ".jpg"))
+
+
+# ---------------------------------------------------------------------------------------------
+# X11 access through ctypes: screen reads and window properties
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("funcs", ctypes.c_void_p * 6)]
+
+
+class XScreen:
+    """One connection to the test's X server for reading pixels of the root window."""
+
+    def __init__(self, display):
+        name = ctypes.util.find_library("X11")
+        check(name is not None, "libX11 not found")
+        self.x = ctypes.CDLL(name)
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        check(self.dpy, "cannot open X display %s" % display)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+        self._destroy = None
+
+    def grab(self, x, y, w, h):
+        """The screen's pixels in the rectangle, as an Image (what the user sees)."""
+        img = self.x.XGetImage(self.dpy, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        check(img, "XGetImage failed for %s" % ((x, y, w, h),))
+        try:
+            im = img.contents
+            check(im.bits_per_pixel == 32, "expected a 32-bit screen, got %d" % im.bits_per_pixel)
+            stride = im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * h)
+            if stride != w * 4:
+                raw = b"".join(raw[r * stride:r * stride + w * 4] for r in range(h))
+            rgb = bytearray(w * h * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+            return Image(w, h, rgb)
+        finally:
+            # XDestroyImage is a macro: call the image's own destroy_image (funcs[1]).
+            if self._destroy is None:
+                self._destroy = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_XImage))
+            self._destroy(img.contents.funcs[1])(img)
+
+    def _xtest(self):
+        if getattr(self, "xt", None) is None:
+            name = ctypes.util.find_library("Xtst")
+            check(name is not None, "libXtst not found")
+            self.xt = ctypes.CDLL(name)
+            self.xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            self.xt.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            self.x.XStringToKeysym.restype = ctypes.c_ulong
+            self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+            self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+            self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            self.x.XFlush.argtypes = [ctypes.c_void_p]
+        return self.xt
+
+    def press_key(self, name):
+        """Presses and releases one key (an X keysym name without modifiers) through the XTest
+        extension, as xdotool does, but without a process start in between: returns the
+        monotonic time in ms at which the press left for the server."""
+        xt = self._xtest()
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        check(code != 0, "no key code for %s" % name)
+        xt.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.x.XFlush(self.dpy)
+        t = now_ms()
+        xt.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
+        return t
+
+    def press_button(self, button=1):
+        """Presses and releases a pointer button where the pointer is; returns the time of
+        the press as press_key does."""
+        xt = self._xtest()
+        xt.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.x.XFlush(self.dpy)
+        t = now_ms()
+        xt.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x.XFlush(self.dpy)
+        return t
+
+    def close(self):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes
+
+
+class Processes:
+    """Every process a case starts, ended by PID in reverse order of starting."""
+
+    def __init__(self):
+        self.procs = []
+
+    def start(self, name, argv, **kw):
+        proc = subprocess.Popen(argv, **kw)
+        self.procs.append((name, proc))
+        return proc
+
+    def stop(self, proc, grace=2.0):
+        if proc.poll() is None:
+            try:
+                proc.send_signal(signal.SIGTERM)
+                proc.wait(timeout=grace)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait(timeout=5)
+            except ProcessLookupError:
+                pass
+
+    def stop_all(self):
+        for name, proc in reversed(self.procs):
+            try:
+                self.stop(proc)
+            except Exception as e:  # keep ending the others
+                log("could not end %s (pid %d): %s" % (name, proc.pid, e))
+        self.procs = []
+
+
+# ---------------------------------------------------------------------------------------------
+# The session: servers, window manager, the program
+
+
+class Session:
+    """A private desktop for one case.
+
+    with Session(binary, artifacts, sound=True) as s:
+        s.start_program()
+        s.click_key("T7")
+        ...
+    """
+
+    def __init__(self, binary, artifacts, name, sound=False, window_manager=True,
+                 no_sound_server=False, x_server=True, extra_env=None):
+        self.binary = os.path.abspath(binary)
+        self.artifacts = artifacts
+        self.name = name
+        self.want_sound = sound
+        self.want_x = x_server
+        self.want_wm = window_manager and x_server
+        self.no_sound_server = no_sound_server
+        self.extra_env = extra_env or {}
+        self.procs = Processes()
+        self.tmp = None
+        self.display = None
+        self.screen = None
+        self.program = None
+        self.program_log = None
+        self.wid = None
+        self.origin = None
+        self.recorder = None
+        self.clip_owner = None
+
+    # -- life cycle
+
+    def __enter__(self):
+        self.tmp = tempfile.mkdtemp(prefix="tastolix-e2e-")
+        for d in ("home", "rt"):
+            os.makedirs(os.path.join(self.tmp, d), mode=0o700)
+        os.makedirs(self.artifacts, exist_ok=True)
+        try:
+            if self.want_x:
+                self.start_x()
+            if self.want_wm:
+                self.start_openbox()
+            if self.want_sound:
+                self.start_pulseaudio()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None and self.screen is not None:
+            try:
+                self.grab_screen().save_png(os.path.join(self.artifacts, "failure-screen.png"))
+                log("screen at failure saved to %s" % os.path.join(self.artifacts, "failure-screen.png"))
+            except Exception as e:
+                log("no screenshot at failure: %s" % e)
+        if self.recorder is not None:
+            self.recorder.stop()
+        if self.screen is not None:
+            self.screen.close()
+        self.procs.stop_all()
+        if kind is not None and self.program_log and os.path.exists(self.program_log):
+            with open(self.program_log, errors="replace") as f:
+                text = f.read().strip()
+            if text:
+                log("program output:\n" + text[-4000:])
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    def env(self, **more):
+        env = {k: v for k, v in os.environ.items() if not _DROPPED_ENV.match(k)}
+        env.update(HOME=os.path.join(self.tmp, "home"), XDG_RUNTIME_DIR=os.path.join(self.tmp, "rt"),
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        if self.display:
+            env["DISPLAY"] = self.display
+        if self.no_sound_server:
+            # no server, and none may be started on demand
+            conf = os.path.join(self.tmp, "client.conf")
+            with open(conf, "w") as f:
+                f.write("autospawn = no\n")
+            env["PULSE_CLIENTCONFIG"] = conf
+        env.update(self.extra_env)
+        env.update(more)
+        return {k: v for k, v in env.items() if v is not None}  # None: leave the variable out
+
+    def start_x(self):
+        need_programs("Xvfb", "xdotool", "xwininfo", "xprop")
+        r, w = os.pipe()
+        log_path = os.path.join(self.tmp, "xvfb.log")
+        with open(log_path, "w") as logf:
+            proc = self.procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0",
+                                             "1024x768x24", "-nolisten", "tcp", "-noreset",
+                                             "-dpi", "96"],
+                                    pass_fds=(w,), stdout=logf, stderr=logf, env=self.env())
+        os.close(w)
+        number = b""
+        deadline = time.monotonic() + 15
+        os.set_blocking(r, False)
+        while not number.endswith(b"\n"):
+            check(proc.poll() is None, "Xvfb ended at once: %s" % open(log_path).read())
+            check(time.monotonic() < deadline, "Xvfb did not report its display number")
+            try:
+                chunk = os.read(r, 16)
+                if chunk:
+                    number += chunk
+                    continue
+            except BlockingIOError:
+                pass
+            time.sleep(0.01)
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+        self.screen = XScreen(self.display)
+        log("Xvfb on %s (pid %d)" % (self.display, proc.pid))
+
+    def start_openbox(self):
+        need_programs("openbox")
+        proc = self.procs.start("openbox", ["openbox", "--sm-disable"], env=self.env(),
+                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.tmp, "openbox.log"), "w"))
+
+        def ready():
+            check(proc.poll() is None, "openbox ended at once")
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False)
+            return "window id" in out
+        wait_for(ready, 10, what="openbox to manage the screen")
+        log("openbox running (pid %d)" % proc.pid)
+
+    def start_pulseaudio(self):
+        need_programs("pulseaudio", "pactl", "parec", "pacat")
+        conf = os.path.join(self.tmp, "null.pa")
+        with open(conf, "w") as f:
+            f.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+                    "load-module module-null-sink sink_name=e2esink rate=44100 channels=2\n"
+                    "set-default-sink e2esink\n")
+        proc = self.procs.start("pulseaudio", [
+            "pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
+            "--disallow-exit", "--use-pid-file=no", "--log-target=stderr", "--log-level=error"],
+            env=self.env(), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.tmp, "pulseaudio.log"), "w"))
+
+        def ready():
+            check(proc.poll() is None, "pulseaudio ended at once: %s"
+                  % open(os.path.join(self.tmp, "pulseaudio.log")).read())
+            return subprocess.run(["pactl", "info"], env=self.env(), capture_output=True,
+                                  timeout=5).returncode == 0
+        wait_for(ready, 10, what="the private PulseAudio server")
+        # A silent stream keeps the null sink running, so its monitor delivers the sound in
+        # real time from the first moment on (an idle null sink renders late and in big blocks).
+        self.procs.start("pacat", ["pacat", "--playback", "--raw", "--format=s16le", "--rate=44100",
+                                   "--channels=2", "--latency-msec=10", "/dev/zero"],
+                         env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log("pulseaudio with a null sink running (pid %d)" % proc.pid)
+
+    # -- helpers around external programs
+
+    def run(self, argv, timeout=10, check_rc=True, input=None, env=None, cwd=None):
+        out = subprocess.run(argv, env=env or self.env(), capture_output=True, timeout=timeout,
+                             input=input, cwd=cwd)
+        if check_rc:
+            check(out.returncode == 0, "%s failed (%d): %s" % (" ".join(argv), out.returncode,
+                                                               out.stderr.decode(errors="replace").strip()))
+        return out.stdout.decode(errors="replace")
+
+    def xdotool(self, *args):
+        return self.run(["xdotool"] + [str(a) for a in args])
+
+    # -- the program
+
+    def start_program(self, wait_window=True, **env):
+        check(os.access(self.binary, os.X_OK),
+              "the program %s has not been built (target tastolix)" % self.binary)
+        self.program_log = os.path.join(self.artifacts, "program.log")
+        logf = open(self.program_log, "w")
+        self.program = self.procs.start("tastolix", [self.binary], env=self.env(**env),
+                                        stdout=logf, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        log("started %s (pid %d)" % (self.binary, self.program.pid))
+        if wait_window:
+            self.wait_main_window()
+        return self.program
+
+    def find_windows(self, name):
+        # --all: xdotool joins several conditions with "or" unless told otherwise
+        out = self.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.program.pid),
+                        "--name", name], check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def wait_main_window(self, timeout=20):
+        def found():
+            check(self.program.poll() is None,
+                  "the program ended before showing its window (status %s)" % self.program.returncode)
+            wins = self.find_windows("^Tastolix$")
+            return wins[0] if wins else None
+        self.wid = wait_for(found, timeout, interval=0.02, what="the main window titled \"Tastolix\"")
+        geo = self.window_geometry(self.wid)
+        self.origin = (geo[0], geo[1])
+        check(geo[2:] == (CLIENT_W, CLIENT_H),
+              "client area is %dx%d, expected %dx%d" % (geo[2], geo[3], CLIENT_W, CLIENT_H))
+        # painted: the client area is no longer one flat colour and stays the same for 100 ms
+        last = [None]
+
+        def painted():
+            img = self.grab_client()
+            stable = last[0] is not None and img.rgb == last[0].rgb and not img.is_uniform()
+            last[0] = img
+            return stable
+        wait_for(painted, 10, interval=0.05, what="the face to be painted")
+        if self.want_wm:
+            self.activate()
+        log("main window 0x%x, client origin %s" % (self.wid, self.origin))
+
+    def window_title(self, wid):
+        """The title a window manager shows: _NET_WM_NAME (UTF-8), else WM_NAME."""
+        out = self.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "WM_NAME"], check_rc=False)
+        for prop in ("_NET_WM_NAME", "WM_NAME"):
+            m = re.search(r"^%s\([^)]*\) = \"(.*)\"$" % prop, out, re.M)
+            if m:
+                return m.group(1)
+        return None
+
+    def window_geometry(self, wid):
+        out = self.run(["xwininfo", "-id", str(wid)])
+        val = {k: int(re.search(k + r":\s+(-?\d+)", out).group(1))
+               for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        return (val["Absolute upper-left X"], val["Absolute upper-left Y"], val["Width"], val["Height"])
+
+    def activate(self, wid=None):
+        wid = wid or self.wid
+        if self.run(["xdotool", "getactivewindow"], check_rc=False).strip() != str(wid):
+            self.xdotool("windowactivate", wid)
+        wait_for(lambda: self.run(["xdotool", "getactivewindow"], check_rc=False).strip() == str(wid),
+                 5, interval=0.02, what="window 0x%x to become active" % wid)
+
+    def wait_exit(self, timeout=5):
+        try:
+            return self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program was still running %.1f s later" % timeout)
+
+    # -- screen
+
+    def grab_screen(self):
+        return self.screen.grab(0, 0, 1024, 768)
+
+    def grab_client(self, rect=None):
+        x, y, w, h = rect or (0, 0, CLIENT_W, CLIENT_H)
+        return self.screen.grab(self.origin[0] + x, self.origin[1] + y, w, h)
+
+    def save(self, image, name):
+        path = os.path.join(self.artifacts, name)
+        image.save_png(path)
+        return path
+
+    def sample(self, rect, duration_ms, until=None):
+        """Reads the client rectangle as fast as it can for duration_ms (or until until(frames)
+        is true); returns the list of (ms, Image) at which the picture changed, the first
+        frame included."""
+        frames, start = [], now_ms()
+        while True:
+            t = now_ms()
+            img = self.grab_client(rect)
+            if not frames or img.rgb != frames[-1][1].rgb:
+                frames.append((t, img))
+                if until and until(frames):
+                    break
+            if t - start > duration_ms:
+                break
+            time.sleep(0.001)
+        return frames
+
+    # -- input
+
+    def client_point(self, x, y):
+        return self.origin[0] + x, self.origin[1] + y
+
+    def key_center(self, key):
+        x, y, w, h = KEYS[key]
+        return x + w // 2, y + h // 2
+
+    def move_to(self, x, y, *then):
+        """Moves the pointer to a client point, then runs the further xdotool commands in
+        the same connection (so they reach the server after the move). xdotool's own --sync
+        is not used: it waits forever when the pointer is already there."""
+        ax, ay = self.client_point(x, y)
+        self.move_abs(ax, ay, *then)
+
+    def move_abs(self, ax, ay, *then):
+        self.xdotool("mousemove", ax, ay, *then)
+        if not then:
+            wait_for(lambda: self.run(["xdotool", "getmouselocation"]).startswith("x:%d y:%d " % (ax, ay)),
+                     3, interval=0.01, what="the pointer to reach %d,%d" % (ax, ay))
+
+    def click_key(self, key, button=1):
+        self.move_to(*self.key_center(key), "click", button)
+
+    def click_legends(self, legends, pause=0.05):
+        for ch in legends:
+            self.click_key(LEGEND_KEYS[ch])
+            time.sleep(pause)
+
+    def keys(self, *names, delay=30):
+        """Types key names (X keysym names, xdotool syntax: "7", "KP_Add", "ctrl+c")."""
+        self.xdotool("key", "--delay", delay, *names)
+
+    # -- clipboard
+
+    def set_clipboard(self, text):
+        """Makes xclip own the clipboard with text until another owner takes it."""
+        need_programs("xclip")
+        if self.clip_owner is not None:
+            self.procs.stop(self.clip_owner)
+        self.clip_owner = self.procs.start(
+            "xclip", ["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env(),
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.clip_owner.stdin.write(text.encode("utf-8"))
+        self.clip_owner.stdin.close()
+        wait_for(lambda: self.read_clipboard() == text, 5, interval=0.02,
+                 what="xclip to own the clipboard")
+
+    def read_clipboard(self):
+        out = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env(),
+                             capture_output=True, timeout=5)
+        return out.stdout.decode("utf-8", errors="replace") if out.returncode == 0 else None
+
+    def copy_display(self):
+        """Ctrl+C in the program, then the clipboard as another program reads it."""
+        sentinel = "e2e-sentinel-%d" % time.monotonic_ns()
+        self.set_clipboard(sentinel)
+        self.keys("ctrl+c")
+        value = wait_for(lambda: (lambda v: v if v not in (None, sentinel) else None)(self.read_clipboard()),
+                         5, interval=0.02, what="Ctrl+C to put the display on the clipboard")
+        return value
+
+    # -- sound
+
+    def start_recording(self):
+        check(self.want_sound, "the session has no sound server")
+        self.recorder = Recorder(self.env())
+        self.recorder.start()
+        return self.recorder
+
+
+# ---------------------------------------------------------------------------------------------
+# Sound: recording the null sink's monitor, finding bursts, comparing with the embedded sounds
+
+RATE = 44100
+
+
+class Recorder:
+    """Records the null sink's monitor with parec and maps every sample to the monotonic
+    clock: data arrives in chunks, always after it was played, so the lower envelope of
+    (arrival time - samples so far / rate) over all chunks estimates when sample 0 played."""
+
+    def __init__(self, env):
+        self.env = env
+        self.chunks = []
+        self.proc = None
+        self.thread = None
+
+    def start(self):
+        self.proc = subprocess.Popen(["parec", "-d", "e2esink.monitor", "--raw", "--format=s16le",
+                                      "--rate=%d" % RATE, "--channels=2", "--latency-msec=2"],
+                                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def reader():
+            fd = self.proc.stdout.fileno()
+            while True:
+                b = os.read(fd, 4096)
+                if not b:
+                    break
+                self.chunks.append((now_ms(), b))
+        self.thread = threading.Thread(target=reader, daemon=True)
+        self.thread.start()
+        wait_for(lambda: len(self.chunks) > 5, 5, what="the recorder to deliver sound data")
+        time.sleep(0.2)
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.thread is not None:
+            self.thread.join(timeout=3)
+
+    def result(self):
+        """(origin_ms, left channel samples)."""
+        data = b"".join(c[1] for c in self.chunks)
+        frames, origin = 0, None
+        for t, b in self.chunks:
+            frames += len(b) // 4
+            o = t - frames * 1000.0 / RATE
+            origin = o if origin is None else min(origin, o)
+        n = len(data) // 4
+        left = struct.unpack("<%dh" % (2 * n), data[:n * 4])[0::2]
+        return origin, left
+
+
+def envelope(samples, rate, block_ms=1):
+    """Peak magnitude per block_ms block."""
+    step = max(1, int(rate * block_ms / 1000))
+    return [max(abs(v) for v in samples[i:i + step]) if samples[i:i + step] else 0
+            for i in range(0, len(samples), step)]
+
+
+def bursts(env, threshold, gap_ms=60):
+    """(start_ms, end_ms) of the runs of a 1-ms envelope above threshold, gaps under gap_ms
+    bridged (the division sound crackles with short pauses)."""
+    out, start, last = [], None, None
+    for i, v in enumerate(env):
+        if v > threshold:
+            if start is None:
+                start = i
+            elif i - last > gap_ms:
+                out.append((start, last + 1))
+                start = i
+            last = i
+    if start is not None:
+        out.append((start, last + 1))
+    return out
+
+
+def shape_match(recorded, reference, span, max_lag=10, smooth=10):
+    """How well a recorded 1-ms envelope (starting where the reference starts) follows the
+    reference's over `span` ms (the reference padded with silence when shorter): the best
+    Pearson correlation of the two, each smoothed over `smooth` ms, over shifts of up to
+    max_lag ms (onsets are found to a few ms only)."""
+    def smoothed(env):
+        return [max(env[i:i + smooth]) for i in range(0, len(env), smooth)]
+    reference = list(reference) + [0] * max(0, span - len(reference))
+    ref = smoothed(reference)
+    best = -1.0
+    for lag in range(-max_lag, max_lag + 1):
+        lo = max(0, lag)
+        seg = recorded[lo:lo + len(reference)] if lag >= 0 else [0] * -lag + recorded[:len(reference) + lag]
+        best = max(best, envelope_correlation(smoothed(seg), ref))
+    return best
+
+
+def envelope_correlation(a, b):
+    n = min(len(a), len(b))
+    if n < 5:
+        return 0.0
+    a, b = a[:n], b[:n]
+    ma, mb = sum(a) / n, sum(b) / n
+    va = sum((x - ma) ** 2 for x in a)
+    vb = sum((y - mb) ** 2 for y in b)
+    if va == 0 or vb == 0:
+        return 0.0
+    return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (va * vb) ** 0.5
+
+
+def reference_sounds(dump_tool):
+    """The program's own four sounds, decoded by its asset library (the dump tool), as
+    (rate, left-channel samples) by number."""
+    check(dump_tool and os.access(dump_tool, os.X_OK),
+          "sound dump tool %s not built (target tastolix-e2e-sounds)" % dump_tool)
+    sounds = {}
+    for n in (1, 2, 3, 4):
+        out = subprocess.run([dump_tool, str(n)], capture_output=True, timeout=30,
+                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        check(out.returncode == 0, "sound dump %d failed: %s" % (n, out.stderr.decode()))
+        header, data = out.stdout.split(b"\n", 1)
+        rate, channels, frames = (int(v) for v in header.split())
+        samples = struct.unpack("<%dh" % (frames * channels), data[:frames * channels * 2])
+        sounds[n] = (rate, samples[0::channels])
+    return sounds

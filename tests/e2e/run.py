@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case by name: run.py CASE --binary build/app/tastolix [...]
+
+Each case starts its own servers and program and ends them again; the exit status is 0 when
+every check held, 1 with a "FAIL:" line naming the broken check, 2 when the case could not
+run at all (a missing program). run.py --list prints the cases.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+import cases_x11  # noqa: E402,F401  (the imports register the cases)
+import cases_sound  # noqa: E402,F401
+import cases_wayland  # noqa: E402,F401
+import cases_install  # noqa: E402,F401
+from registry import CASES  # noqa: E402
+
+
+class Timeout(Exception):
+    pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--binary", default="")
+    parser.add_argument("--sound-tool", default="")
+    parser.add_argument("--build-dir", default="")
+    parser.add_argument("--artifacts", default="")
+    parser.add_argument("--time-limit", type=float, default=120)
+    parser.add_argument("--out", default="", help="output file of the screenshot case")
+    args = parser.parse_args()
+    if args.list or not args.case:
+        for name in sorted(CASES):
+            print("%-28s %s" % (name, CASES[name].__doc__.strip().splitlines()[0]))
+        return 0
+    if args.case not in CASES:
+        print("unknown case %s" % args.case)
+        return 2
+    if not args.artifacts:
+        args.artifacts = os.path.join(tempfile.gettempdir(), "tastolix-e2e-artifacts", args.case)
+    os.makedirs(args.artifacts, exist_ok=True)
+
+    def on_alarm(signum, frame):
+        raise Timeout("the case ran longer than its limit of %.0f s" % args.time_limit)
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.setitimer(signal.ITIMER_REAL, args.time_limit)
+    # ctest ends a case that overruns its TIMEOUT with SIGTERM: clean up like a failure
+    signal.signal(signal.SIGTERM, lambda s, f: (_ for _ in ()).throw(Timeout("terminated")))
+
+    start = time.monotonic()
+    try:
+        CASES[args.case](args)
+    except harness.Failure as e:
+        print("FAIL: %s: %s" % (args.case, e), flush=True)
+        print("artifacts in %s" % args.artifacts)
+        return 1
+    except Timeout as e:
+        print("FAIL: %s: %s" % (args.case, e), flush=True)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        print("FAIL: %s: the harness raised an error (above)" % args.case, flush=True)
+        return 1
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    print("PASS: %s in %.1f s" % (args.case, time.monotonic() - start), flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
