@@ -10,11 +10,12 @@
 namespace tastolix::views {
 namespace {
 
-// The notes, in creation order (= stacking order, later above earlier). Width 0: the label
-// takes the width of its one line. Size 0: the window's font.
+// The notes, in creation order (= stacking order, later above earlier), with their designed
+// boxes: a word-wrapped note keeps its width and the wrapped text takes the designed height;
+// a one-line note takes the designed width. Size 0: the window's font.
 struct NoteDesign {
   const char* name;
-  int left, top, width;
+  QRect box;
   int pixelSize;
   bool bold;
   bool wrap;
@@ -22,23 +23,51 @@ struct NoteDesign {
 };
 
 constexpr std::array<NoteDesign, 6> kNotes{{
-    {"Label1", 240, 32, 198, 17, false, true,
+    {"Label1",
+     {240, 32, 198, 68},
+     17,
+     false,
+     true,
      "Trotz der Ähnlichkeit mit einem Kalvor Q40 weichen Bedienung (Subtraktion) u. ggf. "
      "Ergebnisse z. T. ab."},
-    {"Label2", 240, 152, 201, 17, false, true,
+    {"Label2",
+     {240, 152, 201, 85},
+     17,
+     false,
+     true,
      "Kettenrechnungen sind möglich, ohne Rücksicht auf Operatorenhierarchie. So ist 1+2*3=9 "
      "nicht 7 wie bei anderen Rechnern."},
-    {"Label3", 240, 112, 198, 17, true, true, "Rechen mit Konstanten ist nicht nachgemacht."},
-    {"Label4", 240, 248, 201, 17, false, true,
+    {"Label3", {240, 112, 198, 34}, 17, true, true, "Rechen mit Konstanten ist nicht nachgemacht."},
+    {"Label4",
+     {240, 248, 201, 136},
+     17,
+     false,
+     true,
      "Nach einem Fehler die Taste C drücken. Dann kann ein neuer Operand oder ein neuer "
      "Operator und Operand eingegeben werden. Oder nochmals C drücken um die Rechnung komplett "
      "abzubrechen."},
-    {"Label5", 8, 376, 0, 0, false, false, "Nach einem Foto von Ansgar Tollen."},
-    {"Label6", 8, 8, 0, 18, true, false, "Ceci n'est pas une pipe, es ist nur eine Simulation."},
+    {"Label5", {8, 376, 217, 13}, 0, false, false, "Nach einem Foto von Ansgar Tollen."},
+    {"Label6",
+     {8, 8, 427, 25},
+     18,
+     true,
+     false,
+     "Ceci n'est pas une pipe, es ist nur eine Simulation."},
 }};
 
 constexpr QRect kBacksideRect{0, 32, 233, 337};
+// The notes were laid out for "MS PGothic"; IPAPGothic is the free face nearest to it, the
+// embedded sans-serif stands in where it is not installed.
+constexpr char kNoteFace[] = "IPAPGothic";
 constexpr int kWindowFontPixels = 12;
+// A substitute face runs wider or taller than the designed one; the note's size steps down
+// until its text fits its designed box again, so no note covers its neighbour.
+constexpr int kSmallestPixels = 9;
+
+bool fits(const QLabel& label, QRect box, bool wrap) {
+  if (wrap) return label.heightForWidth(box.width()) <= box.height();
+  return label.sizeHint().width() <= box.width();
+}
 
 }  // namespace
 
@@ -63,33 +92,37 @@ TForm2::TForm2() : QWidget(nullptr) {
   backside->setGeometry(kBacksideRect);
 
   for (const NoteDesign& note : kNotes) {
-    makeNote(note.name, QRect(note.left, note.top, note.width, 0), note.pixelSize, note.bold,
-             note.wrap, note.text);
+    makeNote(note.name, note.box, note.pixelSize, note.bold, note.wrap, note.text);
   }
 
   resize(kClientSize);
   move(kDesignedPosition);
 }
 
-QLabel* TForm2::makeNote(const char* name, QRect rect, int pixelSize, bool bold, bool wrap,
+QLabel* TForm2::makeNote(const char* name, QRect box, int pixelSize, bool bold, bool wrap,
                          const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), this);
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAutoFillBackground(true);  // opaque, on the window's background colour
+  label->setWordWrap(wrap);
+  QFont f = font();
   if (pixelSize > 0) {
-    QFont f(assets::noteFontFamily());
+    f.setFamilies({QString::fromLatin1(kNoteFace), assets::noteFontFamily()});
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     label->setFont(f);
   }
+  for (int px = f.pixelSize() - 1; !fits(*label, box, wrap) && px >= kSmallestPixels; --px) {
+    f.setPixelSize(px);
+    label->setFont(f);
+  }
   if (wrap) {
     // Keeps its width, wraps at word boundaries, takes the height of the wrapped text.
-    label->setWordWrap(true);
-    label->setGeometry(rect.left(), rect.top(), rect.width(), label->heightForWidth(rect.width()));
+    label->setGeometry(box.left(), box.top(), box.width(), label->heightForWidth(box.width()));
   } else {
-    label->move(rect.topLeft());
+    label->move(box.topLeft());
     label->adjustSize();
   }
   return label;

@@ -33,7 +33,7 @@ class TForm2 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QLabel* makeNote(const char* name, QRect rect, int pixelSize, bool bold, bool wrap,
+  QLabel* makeNote(const char* name, QRect box, int pixelSize, bool bold, bool wrap,
                    const char* text);
 };
 

@@ -39,7 +39,9 @@ class CountingFeedback : public tastolix::Feedback {
   long blinks = 0;
 };
 
-QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
+QClipboard& clipboard() {
+  return *QGuiApplication::clipboard();
+}
 
 }  // namespace
 
@@ -85,14 +87,22 @@ void ClipboardTest::readingTurnsUnicodeInto8BitText_data() {
   QTest::newRow("accepted characters unchanged")
       << QStringLiteral("-1234567890,.") << QByteArray("-1234567890,.");
   QTest::newRow("Latin-1 keeps its code") << QStringLiteral("\u00e9\u00a03\u00ff")
-                                          << QByteArray("\xe9\xa0" "3\xff");
+                                          << QByteArray(
+                                                 "\xe9\xa0"
+                                                 "3\xff");
   QTest::newRow("euro sign becomes ?") << QStringLiteral("3\u20ac4") << QByteArray("3?4");
   QTest::newRow("Unicode minus becomes ?") << QStringLiteral("\u22125") << QByteArray("?5");
   QTest::newRow("fullwidth digits are no digits")
       << QStringLiteral("\uff11\uff12") << QByteArray("??");
-  QTest::newRow("one ? per code point beyond the BMP")
-      << QStringLiteral("\U0001F600" "1") << QByteArray("?1");
-  QTest::newRow("a zero character stays") << QString::fromUtf16(u"1\u00002", 3) << QByteArray("1\0" "2", 3);
+  QTest::newRow("one ? per code point beyond the BMP") << QStringLiteral(
+                                                              "\U0001F600"
+                                                              "1")
+                                                       << QByteArray("?1");
+  QTest::newRow("a zero character stays") << QString::fromUtf16(u"1\u00002", 3)
+                                          << QByteArray(
+                                                 "1\0"
+                                                 "2",
+                                                 3);
 }
 
 void ClipboardTest::readingTurnsUnicodeInto8BitText() {
@@ -145,12 +155,12 @@ void ClipboardTest::pasteEntersTheClipboardsNumber_data() {
                                  << QByteArray("1234,5 ");
   QTest::newRow("point number") << QStringLiteral("3.14") << QByteArray("3,14")
                                 << QByteArray("3,14 ");
-  QTest::newRow("line ends trimmed") << QStringLiteral("  42\r\n") << QByteArray("42,")
-                                     << QByteArray("42 ");
+  QTest::newRow("line ends trimmed")
+      << QStringLiteral("  42\r\n") << QByteArray("42,") << QByteArray("42 ");
   QTest::newRow("no-break space skipped")
       << QStringLiteral("1\u00a0234") << QByteArray("1234,") << QByteArray("1234 ");
-  QTest::newRow("Unicode minus skipped") << QStringLiteral("\u22125") << QByteArray("5,")
-                                         << QByteArray("5 ");
+  QTest::newRow("Unicode minus skipped")
+      << QStringLiteral("\u22125") << QByteArray("5,") << QByteArray("5 ");
   QTest::newRow("Arabic-Indic digits skipped")
       << QStringLiteral("\u0661\u0662") << QByteArray("0,") << QByteArray("0, ");
   QTest::newRow("text after a zero character ignored")

@@ -71,8 +71,12 @@ constexpr auto kCtrl = Qt::ControlModifier;
 constexpr auto kAlt = Qt::AltModifier;
 constexpr auto kPad = Qt::KeypadModifier;
 
-KeyDownAction press(KeyId key) { return {KeyCommand::Press, key}; }
-KeyDownAction cmd(KeyCommand c) { return {c, KeyId::T0}; }
+KeyDownAction press(KeyId key) {
+  return {KeyCommand::Press, key};
+}
+KeyDownAction cmd(KeyCommand c) {
+  return {c, KeyId::T0};
+}
 const KeyDownAction kNothing{};
 
 QKeyEvent keyDown(int key, Qt::KeyboardModifiers mods, quint32 code, quint32 sym) {
@@ -162,8 +166,8 @@ void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
       XKB_KEY_c, kNothing);
   row("Meta is no member of the set", "us", Qt::Key_1, Qt::MetaModifier, kRow1, XKB_KEY_1,
       press(KeyId::T1));
-  row("French 1 key unshifted presses 1", "fr", Qt::Key_Ampersand, kNone, kRow1,
-      XKB_KEY_ampersand, press(KeyId::T1));
+  row("French 1 key unshifted presses 1", "fr", Qt::Key_Ampersand, kNone, kRow1, XKB_KEY_ampersand,
+      press(KeyId::T1));
 
   // Any other: the named keys.
   row("Enter adds", "us", Qt::Key_Return, kNone, kReturn, XKB_KEY_Return, press(KeyId::Tadd));
@@ -194,8 +198,8 @@ void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
   row("Ctrl+Shift+comma (German ;)", "de", Qt::Key_Semicolon, kCtrl | kShift, kComma,
       XKB_KEY_semicolon, press(KeyId::Tdot));
   row("Shift+comma does nothing", "us", Qt::Key_Less, kShift, kComma, XKB_KEY_less, kNothing);
-  row("sharp s key does nothing (German)", "de", Qt::Key_ssharp, kNone, kMinusKey,
-      XKB_KEY_ssharp, kNothing);
+  row("sharp s key does nothing (German)", "de", Qt::Key_ssharp, kNone, kMinusKey, XKB_KEY_ssharp,
+      kNothing);
   row("main plus does nothing (German)", "de", Qt::Key_Plus, kNone, kPlusKey, XKB_KEY_plus,
       kNothing);
   row("main plus does nothing (US)", "us", Qt::Key_Plus, kShift, kEqualKey, XKB_KEY_plus, kNothing);
@@ -215,8 +219,8 @@ void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
   row("keypad /", "us", Qt::Key_Slash, kPad, kKpDivide, XKB_KEY_KP_Divide, press(KeyId::Tdiv));
   row("keypad decimal", "us", Qt::Key_Period, kPad, kKpDecimal, XKB_KEY_KP_Decimal,
       press(KeyId::Tdot));
-  row("keypad decimal comma (German)", "de", Qt::Key_Comma, kPad, kKpDecimal,
-      XKB_KEY_KP_Separator, press(KeyId::Tdot));
+  row("keypad decimal comma (German)", "de", Qt::Key_Comma, kPad, kKpDecimal, XKB_KEY_KP_Separator,
+      press(KeyId::Tdot));
   row("keypad Enter adds", "us", Qt::Key_Enter, kPad, kKpEnter, XKB_KEY_KP_Enter,
       press(KeyId::Tadd));
   row("Ctrl+Alt+keypad 5 presses 5", "us", Qt::Key_5, kPad | kCtrl | kAlt, kKp5, XKB_KEY_KP_5,
@@ -269,16 +273,15 @@ void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease_data() {
   QTest::newRow("Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
   QTest::newRow("Shift+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kShift) << quint32(kQ)
                            << true;
-  QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kCtrl) << quint32(kQ)
-                          << true;
+  QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kCtrl) << quint32(kQ) << true;
   QTest::newRow("AZERTY A on the Q key")
       << int(Qt::Key_A) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
   QTest::newRow("AZERTY Q elsewhere")
       << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kA) << false;
   QTest::newRow("no code: Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(0)
                               << true;
-  QTest::newRow("Shift alone") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(kNone)
-                               << quint32(50) << false;
+  QTest::newRow("Shift alone") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(kNone) << quint32(50)
+                               << false;
   QTest::newRow("digit 1") << int(Qt::Key_1) << Qt::KeyboardModifiers(kNone) << quint32(kRow1)
                            << false;
 }
