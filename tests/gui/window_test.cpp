@@ -1,0 +1,357 @@
+// The main window as a user meets it: how it starts, what it shows pixel for pixel, the
+// stack of pictures, FormActivate, the keyboard, errors escaping a handler, screen readers.
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSignalSpy>
+#include <memory>
+#include <stdexcept>
+
+#include "design.h"
+#include "rig.h"
+
+using tastolix::panel::Entry;
+using tastolix::testing::Rig;
+using tastolix::testing::sharedAssets;
+
+namespace {
+
+// The face at rest as the design composes it: the photo with the key pictures and the
+// switch laid over it, drawn 1:1.
+QImage composedFace() {
+  QImage face = sharedAssets().pictures.at("Faceplate").convertToFormat(QImage::Format_RGB32);
+  QPainter p(&face);
+  for (const auto& d : tastolix::panel::kDesign) {
+    if (!d.hand) continue;
+    p.drawImage(QPoint(d.left, d.top), sharedAssets().pictures.at(std::string(d.name)));
+  }
+  return face;
+}
+
+QImage grabbed(Rig& rig) {
+  return rig.window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Number of pixels in `area` where `a` and `b` differ.
+int differing(const QImage& a, const QImage& b, QRect area, QPoint bOffset = {}) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x - bOffset.x(), y - bOffset.y())) ++n;
+    }
+  }
+  return n;
+}
+
+class FailingClipboard : public tastolix::ClipboardPort {
+ public:
+  explicit FailingClipboard(std::string text) : text_(std::move(text)) {}
+  bool hasText() override { throw std::runtime_error(text_); }
+  std::string readText() override { throw std::runtime_error(text_); }
+  void writeText(std::string_view) override { throw std::runtime_error(text_); }
+  void defaultBeep() override {}
+  std::string displayCaption() override { return {}; }
+
+ private:
+  std::string text_;
+};
+
+QAccessibleInterface* accessibleChild(QAccessibleInterface* parent, const QString& name) {
+  for (int i = 0; i < parent->childCount(); ++i) {
+    if (parent->child(i)->text(QAccessible::Name) == name) return parent->child(i);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<Rig> rig;
+
+ private slots:
+  void init() { rig = std::make_unique<Rig>(); }
+  void cleanup() { rig.reset(); }
+
+  void startsAsDesigned() {
+    auto& w = rig->window();
+    QCOMPARE(w.windowTitle(), "Tastolix");
+    QCOMPARE(w.size(), QSize(233, 338));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.frameGeometry().topLeft(), QPoint(209, 96));
+    QCOMPARE(rig->display(), "0, ");
+    QCOMPARE(rig->indicator(), "");
+    QVERIFY(rig->displayShown());
+    QVERIFY(!rig->window().helpFlag());
+    QVERIFY(rig->window().pasteEnabled());
+    QStringList order;
+    for (const Entry* e : w.stack().entries()) order << e->objectName();
+    QStringList design;
+    for (const auto& d : tastolix::panel::kDesign) {
+      design << QString::fromLatin1(d.name.data(), d.name.size());
+      const Entry& e = rig->entry(design.back());
+      QCOMPARE(e.rect(), QRect(d.left, d.top, d.width, d.height));
+      QCOMPARE(w.findChild<Entry*>(design.back()), &e);
+    }
+    QCOMPARE(order, design);
+  }
+
+  void theFaceAtRestIsThePhotoWithItsKeysPixelForPixel() {
+    const QImage shot = grabbed(*rig);
+    QCOMPARE(shot.size(), QSize(233, 338));
+    const QImage face = composedFace();
+    const QRect strip(16, 48, 201, 24);  // the display strip: the two labels
+    int outside = 0;
+    for (int y = 0; y < 338; ++y) {
+      for (int x = 0; x < 233; ++x) {
+        if (!strip.contains(x, y) && shot.pixel(x, y) != face.pixel(x, y)) ++outside;
+      }
+    }
+    QCOMPARE(outside, 0);
+    // The empty indicator is plain maroon; the display shows red text on maroon.
+    QCOMPARE(shot.pixel(20, 50), qRgb(128, 0, 0));
+    QCOMPARE(shot.pixel(216, 71), qRgb(128, 0, 0));
+    bool red = false;
+    for (int x = 150; x < 217 && !red; ++x) {
+      for (int y = 48; y < 72; ++y) red = red || qRed(shot.pixel(x, y)) > 200;
+    }
+    QVERIFY(red);
+  }
+
+  void aPressedKeyUncoversAStripOfThePhotoAboveIt() {
+    rig->press(rig->centre(u"T7"));
+    const QImage shot = grabbed(*rig);
+    const QImage& photo = sharedAssets().pictures.at("Faceplate");
+    const QImage key = sharedAssets().pictures.at("T7").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(differing(shot, photo.convertToFormat(QImage::Format_RGB32), QRect(17, 103, 39, 2)),
+             0);
+    QCOMPARE(differing(shot, key, QRect(17, 105, 39, 40), QPoint(17, 105)), 0);
+    rig->release(rig->centre(u"T7"));
+    QCOMPARE(differing(grabbed(*rig), composedFace(), QRect(17, 103, 39, 42)), 0);
+  }
+
+  void theBlinkShowsThePhotosDisplayAndAnErrorPictureCoversAllButTheBottomRow() {
+    rig->window().blink();
+    const QImage photo =
+        sharedAssets().pictures.at("Faceplate").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(differing(grabbed(*rig), photo, QRect(57, 48, 160, 24)), 0);
+    rig->clock->advance(111);
+    rig->clickKeys("7/0+");
+    const QImage shot = grabbed(*rig);
+    const QImage image1 =
+        sharedAssets().pictures.at("Image1").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image1.size(), QSize(234, 339));
+    QCOMPARE(differing(shot, image1, QRect(0, 0, 233, 337)), 0);
+    QCOMPARE(differing(shot, photo, QRect(0, 337, 233, 1)), 0);
+  }
+
+  void parkedPicturesAreNeitherSeenNorReachedAndComeOnTopWhenMovedIn() {
+    auto& stack = rig->window().stack();
+    auto& splash = rig->entry(u"Splash");
+    for (int left : {233, 234, 333}) {
+      splash.setLeft(left);
+      stack.bringToFront(splash);
+      QCOMPARE(stack.entryAt(QPoint(232, 100)), &rig->entry(u"Faceplate"));
+      QCOMPARE(differing(grabbed(*rig), composedFace(), QRect(0, 96, 233, 40)), 0);
+    }
+    splash.setLeft(8);
+    QCOMPARE(stack.entryAt(rig->centre(u"T5")), &splash);
+    QCOMPARE(stack.entryAt(QPoint(20, 100)), &splash);
+    // Sent to the back, a picture is hidden everywhere under the photo.
+    stack.sendToBack(splash);
+    QCOMPARE(stack.entryAt(QPoint(20, 100)), &rig->entry(u"Faceplate"));
+    auto& t5 = rig->entry(u"T5");
+    stack.sendToBack(t5);
+    QCOMPARE(stack.entryAt(rig->centre(u"T5")), &rig->entry(u"Faceplate"));
+    QCOMPARE(stack.indexOf(t5), 0);
+  }
+
+  void labelsCountInHitTestingAndTheIndicatorLiesOverTheDisplaysFirstColumn() {
+    auto& stack = rig->window().stack();
+    QCOMPARE(stack.entryAt(QPoint(56, 60)), &rig->entry(u"EMG"));
+    QCOMPARE(stack.entryAt(QPoint(57, 60)), &rig->entry(u"Display"));
+    rig->window().blink();  // a hidden label is not reached
+    QCOMPARE(stack.entryAt(QPoint(100, 60)), &rig->entry(u"Faceplate"));
+  }
+
+  void firstActivationRecordsRestTopsAndClearsTheHelpFlag() {
+    rig->program().views().Help1Click();
+    rig->entry(u"T3").setTop(250);
+    rig->window().FormActivate();
+    QCOMPARE(rig->entry(u"T3").tag(), 250);
+    QVERIFY(!rig->window().helpFlag());
+    QCOMPARE(rig->entry(u"Help").left(), 0);  // the overlay stays up
+    for (tastolix::KeyId id : tastolix::panel::kKeyWalk) {
+      if (id != tastolix::KeyId::T3) {
+        QCOMPARE(rig->window().key(id).tag(), rig->window().key(id).top());
+      }
+    }
+  }
+
+  void comingBackFromTheBackSideRunsFormActivate() {
+    QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
+    rig->press(rig->centre(u"T5"));  // held while the focus goes away and back
+    rig->program().views().Help1Click();
+    rig->program().views().Wiedenn1Click();
+    QTRY_VERIFY(rig->program().views().form2()->isActiveWindow());
+    rig->window().activateWindow();
+    QTRY_COMPARE(activated.count(), 1);
+    QVERIFY(!rig->window().helpFlag());
+    // The lowered top became T5's rest top: it stays 2 pixels low.
+    rig->release(rig->centre(u"T5"));
+    QCOMPARE(rig->entry(u"T5").top(), 158);
+  }
+
+  void aMessageBoxOrAnotherWindowDoesNotRunFormActivate() {
+    QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
+    QMessageBox box(QMessageBox::NoIcon, "Tastolix", "x", QMessageBox::Ok, &rig->window());
+    box.show();
+    box.activateWindow();
+    QTRY_VERIFY(box.isActiveWindow());
+    box.close();
+    rig->window().activateWindow();
+    QTRY_VERIFY(rig->window().isActiveWindow());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    rig->window().activateWindow();
+    QTRY_VERIFY(rig->window().isActiveWindow());
+    QCOMPARE(activated.count(), 0);
+  }
+
+  void keyboardKeysPressTheirPicturesAndAnyRealReleaseLetsThemUp() {
+    QTest::keyPress(rig->handle(), Qt::Key_7);
+    QCOMPARE(rig->entry(u"T7").top(), 105);
+    QCOMPARE(rig->sound.played, std::vector<int>{1});
+    QCOMPARE(rig->display(), "7 ");
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, "7", true);
+    QCoreApplication::sendEvent(&rig->window(), &repeatUp);
+    QCOMPARE(rig->entry(u"T7").top(), 105);  // an auto-repeat release changes nothing
+    QTest::keyRelease(rig->handle(), Qt::Key_Shift);
+    QCOMPARE(rig->entry(u"T7").top(), 103);
+  }
+
+  void escapeTakesTheHelpDownWhileTheFlagIsSetAndClearsOtherwise() {
+    rig->clickKeys("42");
+    rig->program().views().Help1Click();
+    rig->sound.played.clear();
+    rig->key(Qt::Key_Escape);
+    QCOMPARE(rig->entry(u"Help").left(), 233);
+    QVERIFY(!rig->window().helpFlag());
+    QCOMPARE(rig->display(), "42 ");
+    QVERIFY(rig->sound.played.empty());
+    rig->key(Qt::Key_Escape);
+    QCOMPARE(rig->display(), "0, ");
+    QCOMPARE(rig->sound.played, std::vector<int>{1});
+  }
+
+  void qBlanksTheLabelsAndItsReleaseEndsTheProgram() {
+    QSignalSpy closed(&rig->window(), &tastolix::panel::FrontPanel::closed);
+    QTest::keyPress(rig->handle(), Qt::Key_Q);
+    QCOMPARE(rig->display(), "");
+    QCOMPARE(rig->window().stack().indexOf(rig->entry(u"Off")), 0);
+    QCOMPARE(closed.count(), 0);
+    QTest::keyRelease(rig->handle(), Qt::Key_Q);
+    QCOMPARE(closed.count(), 1);
+  }
+
+  void theMenuKeyOpensTheMenuAtTheWindowsCornerAndCtrlCCopies() {
+    rig->key(Qt::Key_Menu);
+    QCOMPARE(rig->menuRequests.size(), 1u);
+    QCOMPARE(rig->menuRequests[0], rig->window().frameGeometry().topLeft() + QPoint(26, 39));
+    rig->clickKeys("12,5");
+    rig->key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "12,5");
+  }
+
+  void anErrorEscapingAHandlerIsShownWithTheFullStopRuleAndTheProgramGoesOn_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Zwischenablage kann nicht geöffnet werden"
+                            << "Zwischenablage kann nicht geöffnet werden.";
+    QTest::newRow("full stop") << "Fehler."
+                               << "Fehler.";
+    QTest::newRow("exclamation, below the full stop") << "Fehler!"
+                                                      << "Fehler!";
+    QTest::newRow("slash, above the full stop") << "a/"
+                                                << "a/.";
+  }
+  void anErrorEscapingAHandlerIsShownWithTheFullStopRuleAndTheProgramGoesOn() {
+    QFETCH(QString, what);
+    QFETCH(QString, shown);
+    FailingClipboard failing(what.toStdString());
+    rig->window().setClipboard(&failing);
+    rig->key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(rig->errorBoxes, std::vector<QString>{shown});
+    rig->clickKeys("5");
+    QCOMPARE(rig->display(), "5 ");
+  }
+
+  void screenReadersSeeTheKeysAsButtonsAndCanPressThem() {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&rig->window());
+    QVERIFY(face != nullptr);
+    QCOMPARE(face->childCount(), 19);
+    for (const auto name : tastolix::panel::kKeySpokenNames) {
+      QAccessibleInterface* key =
+          accessibleChild(face, QString::fromUtf8(name.data(), name.size()));
+      QVERIFY2(key != nullptr, name.data());
+      QCOMPARE(key->role(), QAccessible::Button);
+      QCOMPARE(face->indexOfChild(key), face->indexOfChild(key));
+      QVERIFY(key->actionInterface() != nullptr);
+    }
+    QVERIFY(accessibleChild(face, "Löschen") != nullptr);
+    accessibleChild(face, "Sieben")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(rig->display(), "7 ");
+    QCOMPARE(rig->entry(u"T7").top(), 103);
+    QCOMPARE(rig->sound.played, std::vector<int>{1});
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(&rig->entry(u"Display"));
+    QCOMPARE(display->role(), QAccessible::StaticText);
+    QCOMPARE(display->text(QAccessible::Name), "7");
+    QCOMPARE(display->text(QAccessible::Description), "Anzeige");
+    rig->clickKeys("/0+");
+    QCOMPARE(display->text(QAccessible::Description), "Anzeige, Fehler");
+    QCOMPARE(QAccessible::queryAccessibleInterface(&rig->entry(u"EMG"))->text(QAccessible::Name),
+             "E");
+    QCOMPARE(face->childAt(rig->window().mapToGlobal(QPoint(100, 60)).x(),
+                           rig->window().mapToGlobal(QPoint(100, 60)).y()),
+             nullptr);  // the error picture lies over the display now
+  }
+
+  // Run at QT_SCALE_FACTOR 1, 1.5 and 2 by ctest: the face is drawn whole at the screen's
+  // scale, and the pointer still works in design pixels.
+  void theFaceIsDrawnWholeAtTheScreensScale() {
+    const qreal dpr = rig->window().devicePixelRatioF();
+    QCOMPARE(dpr, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    const QImage shot = grabbed(*rig);
+    QCOMPARE(shot.size(), QSize(qRound(233 * dpr), qRound(338 * dpr)));
+    const QImage face = composedFace();
+    // Pixels in the middle of flat areas of the photo keep their colour at any scale.
+    int far = 0;
+    for (int y = 2; y < 336; y += 7) {
+      for (int x = 2; x < 231; x += 7) {
+        if (QRect(16, 48, 201, 24).adjusted(-2, -2, 2, 2).contains(x, y)) continue;
+        const QRgb want = face.pixel(x, y);
+        const QRgb got = shot.pixel(qFloor((x + 0.5) * dpr), qFloor((y + 0.5) * dpr));
+        const int d = qAbs(qRed(want) - qRed(got)) + qAbs(qGreen(want) - qGreen(got)) +
+                      qAbs(qBlue(want) - qBlue(got));
+        if (dpr == 1.0 ? d != 0 : d > 120) ++far;
+      }
+    }
+    QVERIFY2(far < (dpr == 1.0 ? 1 : 60), qPrintable(QString::number(far)));
+    rig->click(QPoint(30, 120));
+    QCOMPARE(rig->display(), "7 ");
+  }
+};
+
+TASTOLIX_GUI_TEST_MAIN(WindowTest)
+#include "window_test.moc"
