@@ -20,7 +20,7 @@ APP_ID = "de.tastolix.Tastolix"
 LINUX_DIR = os.path.join(h.SOURCE_ROOT, "app", "linux")
 DESKTOP = os.path.join(LINUX_DIR, APP_ID + ".desktop")
 METAINFO = os.path.join(LINUX_DIR, APP_ID + ".metainfo.xml")
-ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def read_desktop(path):
@@ -179,6 +179,9 @@ def deb_package(args):
         log("control:\n" + info)
         fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))
         check(fields.get("Package") == "tastolix", "Package %r" % fields.get("Package"))
+        description = info[info.index(" Description:"):].split("\n")
+        check(all(not line.startswith(" ;") for line in description),
+              "the package description is garbled: " + "\n".join(description[:6]))
         check(fields.get("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                                            text=True).stdout.strip(), "wrong Architecture")
         depends = {d.strip().split()[0] for d in re.split(r"[,|]", fields.get("Depends", "")) if d.strip()}

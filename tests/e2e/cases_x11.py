@@ -514,3 +514,23 @@ def quit_off(args):
         s.xdotool("mouseup", 1)
         rc = s.wait_exit(5)
         check(rc == 0, "the Off switch ended the program with status %d" % rc)
+
+
+# -------------------------------------------------------------------------------------------
+# Not a test: the screenshot for the README and the AppStream metainfo
+
+
+@case("make_screenshot")
+def make_screenshot(args):
+    """Writes docs/screenshot.png (or --out): the window's client area after 22 / 7 + on
+    the private Xvfb; run it again after the face changes and commit the file."""
+    out = args.out or h.os.path.join(h.SOURCE_ROOT, "docs", "screenshot.png")
+    with session(args) as s:
+        s.start_program()
+        s.move_abs(900, 700)
+        s.keys("2", "2", "KP_Divide", "7", "Return")
+        check(s.copy_display() == "3,1428571", "22 / 7 + did not give 3,1428571")
+        time.sleep(0.3)
+        h.os.makedirs(h.os.path.dirname(out), exist_ok=True)
+        s.grab_client().save_png(out)
+        log("wrote %s" % out)

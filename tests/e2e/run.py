@@ -46,6 +46,9 @@ def main():
     if args.case not in CASES:
         print("unknown case %s" % args.case)
         return 2
+    for name in ("binary", "sound_tool", "build_dir"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     if not args.artifacts:
         args.artifacts = os.path.join(tempfile.gettempdir(), "tastolix-e2e-artifacts", args.case)
     os.makedirs(args.artifacts, exist_ok=True)
