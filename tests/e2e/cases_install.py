@@ -160,21 +160,26 @@ def package_of(path):
     return out.stdout.split(":")[0].strip()
 
 
+def build_deb(args, work):
+    """Runs cpack -G DEB for the build directory into work; returns the package's path."""
+    h.need_programs("cpack", "dpkg-deb", "dpkg-shlibdeps")
+    check(args.build_dir, "--build-dir is needed")
+    out = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(args.build_dir, "CPackConfig.cmake"),
+                          "-B", work], capture_output=True, text=True, timeout=240, cwd=work)
+    check(out.returncode == 0, "cpack failed: %s" % (out.stdout + out.stderr)[-3000:])
+    debs = [f for f in os.listdir(work) if f.endswith(".deb")]
+    check(len(debs) == 1, "cpack made %d .deb files" % len(debs))
+    return os.path.join(work, debs[0])
+
+
 @case("deb_package")
 def deb_package(args):
     """cpack -G DEB builds a package with the binary, entry, metainfo and icons, whose
     Depends name the package of every library the binary loads and of Qt's X11 platform
     plugin, so apt pulls in everything it needs on a fresh Debian 12 machine."""
-    h.need_programs("cpack", "dpkg-deb", "dpkg-shlibdeps")
-    check(args.build_dir, "--build-dir is needed")
     work = tempfile.mkdtemp(prefix="tastolix-deb-")
     try:
-        out = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(args.build_dir, "CPackConfig.cmake"),
-                              "-B", work], capture_output=True, text=True, timeout=240, cwd=work)
-        check(out.returncode == 0, "cpack failed: %s" % (out.stdout + out.stderr)[-3000:])
-        debs = [f for f in os.listdir(work) if f.endswith(".deb")]
-        check(len(debs) == 1, "cpack made %d .deb files" % len(debs))
-        deb = os.path.join(work, debs[0])
+        deb = build_deb(args, work)
         info = subprocess.run(["dpkg-deb", "-I", deb], capture_output=True, text=True).stdout
         log("control:\n" + info)
         fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))
@@ -212,3 +217,82 @@ def deb_package(args):
         log("Depends covers %d direct libraries and the xcb plugin" % len(needed))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# Runs inside the fresh system: its own Xvfb, the installed program, Q, and the exit status.
+FRESH_RUN = r"""
+set -u
+Xvfb :7 -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+xpid=$!
+export DISPLAY=:7 HOME=/tmp XDG_RUNTIME_DIR=/tmp/rt
+mkdir -p -m 700 /tmp/rt
+for i in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+tastolix >/tmp/tastolix.log 2>&1 &
+tpid=$!
+wid=
+for i in $(seq 300); do
+  wid=$(xdotool search --all --onlyvisible --pid $tpid --name '^Tastolix$' 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  kill -0 $tpid 2>/dev/null || break
+  sleep 0.1
+done
+echo "window: ${wid:-none}"
+[ -n "$wid" ] && xwininfo -id "$wid" | grep -E 'Width|Height'
+# no window manager here: the keys go to the window under the pointer
+[ -n "$wid" ] && xdotool mousemove --window "$wid" 100 20 && sleep 0.3 && xdotool key q
+for i in $(seq 50); do kill -0 $tpid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $tpid 2>/dev/null; then echo "still running"; kill $tpid; fi
+wait $tpid
+echo "exit status: $?"
+kill $xpid; wait $xpid 2>/dev/null
+cat /tmp/tastolix.log
+"""
+
+
+@case("deb_fresh_install")
+def deb_fresh_install(args):
+    """The DEB on a fresh Debian 12: debootstrap a minimal bookworm, apt-get install the
+    package (apt resolves its Depends from the archive), start the installed program on an
+    Xvfb inside that system, see its 233x338 window, end it with Q and status 0."""
+    h.need_programs("debootstrap", "chroot", "mount", "umount")
+    work = tempfile.mkdtemp(prefix="tastolix-fresh-")
+    root = os.path.join(work, "root")
+    proc_mounted = False
+    try:
+        deb = build_deb(args, work)
+        mirror = os.environ.get("TASTOLIX_DEBIAN_MIRROR", "http://deb.debian.org/debian")
+        log("debootstrap bookworm from %s" % mirror)
+        out = subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root, mirror],
+                             capture_output=True, text=True, timeout=900)
+        check(out.returncode == 0, "debootstrap failed: %s" % (out.stdout + out.stderr)[-2000:])
+        shutil.copy(deb, os.path.join(root, "tmp", "tastolix.deb"))
+        shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
+        subprocess.run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")], check=True)
+        proc_mounted = True
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive", "LANG": "C.UTF-8"}
+
+        def chroot(cmd, timeout):
+            return subprocess.run(["chroot", root, "sh", "-c", cmd], capture_output=True, text=True,
+                                  timeout=timeout, env=env)
+        out = chroot("apt-get update -q", 300)
+        check(out.returncode == 0, "apt-get update in the fresh system: %s" % out.stderr[-2000:])
+        out = chroot("apt-get install -y -q --no-install-recommends /tmp/tastolix.deb", 900)
+        check(out.returncode == 0, "apt-get install of the package failed: %s" % (out.stdout + out.stderr)[-3000:])
+        installed = re.findall(r"^Setting up ([^ ]+)", out.stdout, re.M)
+        log("apt-get installed the package with %d packages: %s" % (len(installed), " ".join(installed)))
+        # only now the test's own tools: the package must not have relied on them
+        out = chroot("apt-get install -y -q --no-install-recommends xvfb xdotool x11-utils", 900)
+        check(out.returncode == 0, "installing the test tools failed: %s" % out.stderr[-2000:])
+        out = chroot(FRESH_RUN, 120)
+        log("run in the fresh system:\n" + out.stdout + out.stderr)
+        check(re.search(r"^window: \d+$", out.stdout, re.M), "the installed program showed no window")
+        check(re.search(r"Width: 233", out.stdout) and re.search(r"Height: 338", out.stdout),
+              "the window's client area is not 233x338")
+        check(re.search(r"^exit status: 0$", out.stdout, re.M), "the program did not end with status 0 on Q")
+    finally:
+        if proc_mounted:
+            subprocess.run(["umount", os.path.join(root, "proc")])
+        if os.path.ismount(os.path.join(root, "proc")):
+            log("left %s in place: its /proc is still mounted" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
