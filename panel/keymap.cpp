@@ -111,8 +111,32 @@ struct Translation {
   Vk vk;
 };
 
-// Keypad keys, recognised by Qt's KeypadModifier. With Num Lock off the digit and decimal
-// keys arrive as Home, End, Delete, ... and are not listed, as on Windows.
+// Keypad keys by the keysym they produced (X11 and Wayland report it; Qt on Wayland sets no
+// KeypadModifier). With Num Lock off the digit and decimal keys produce KP_Home, KP_End,
+// KP_Delete, ... and are not listed, as on Windows.
+constexpr std::array<Translation<xkb_keysym_t>, 17> kKeypadSymbols{{
+    {XKB_KEY_KP_0, vkNumpad(0)},
+    {XKB_KEY_KP_1, vkNumpad(1)},
+    {XKB_KEY_KP_2, vkNumpad(2)},
+    {XKB_KEY_KP_3, vkNumpad(3)},
+    {XKB_KEY_KP_4, vkNumpad(4)},
+    {XKB_KEY_KP_5, vkNumpad(5)},
+    {XKB_KEY_KP_6, vkNumpad(6)},
+    {XKB_KEY_KP_7, vkNumpad(7)},
+    {XKB_KEY_KP_8, vkNumpad(8)},
+    {XKB_KEY_KP_9, vkNumpad(9)},
+    {XKB_KEY_KP_Multiply, kVkMultiply},
+    {XKB_KEY_KP_Add, kVkAdd},
+    {XKB_KEY_KP_Subtract, kVkSubtract},
+    {XKB_KEY_KP_Decimal, kVkDecimal},
+    {XKB_KEY_KP_Separator, kVkDecimal},  // the German keypad's comma
+    {XKB_KEY_KP_Divide, kVkDivide},
+    {XKB_KEY_KP_Enter, kVkReturn},  // Windows sends 13 for both Enter keys
+}};
+constexpr xkb_keysym_t kFirstKeypadSymbol = XKB_KEY_KP_Space;
+constexpr xkb_keysym_t kLastKeypadSymbol = XKB_KEY_KP_Equal;
+
+// The same keys by Qt key and KeypadModifier, for events that carry no keysym.
 constexpr std::array<Translation<int>, 17> kKeypadKeys{{
     {Qt::Key_0, vkNumpad(0)},
     {Qt::Key_1, vkNumpad(1)},
@@ -130,7 +154,7 @@ constexpr std::array<Translation<int>, 17> kKeypadKeys{{
     {Qt::Key_Period, kVkDecimal},
     {Qt::Key_Comma, kVkDecimal},
     {Qt::Key_Slash, kVkDivide},
-    {Qt::Key_Enter, kVkReturn},  // Windows sends 13 for both
+    {Qt::Key_Enter, kVkReturn},
 }};
 
 // Keys whose meaning no layout changes.
@@ -323,13 +347,17 @@ LayoutSymbols& layoutSymbols() {
 
 Vk virtualKey(const QKeyEvent& event) {
   const int key = event.key();
-  if (event.modifiers().testFlag(Qt::KeypadModifier)) {
+  const xkb_keysym_t sym = event.nativeVirtualKey();
+  if (sym >= kFirstKeypadSymbol && sym <= kLastKeypadSymbol) {
+    return lookUp(kKeypadSymbols, sym).value_or(0);
+  }
+  if (sym == XKB_KEY_NoSymbol && event.modifiers().testFlag(Qt::KeypadModifier)) {
     return lookUp(kKeypadKeys, key).value_or(0);
   }
   if (auto vk = lookUp(kNamedKeys, key)) return *vk;
 
   const std::uint32_t code = event.nativeScanCode();
-  const xkb_keysym_t unshifted = layoutSymbols().unshifted(code, event.nativeVirtualKey());
+  const xkb_keysym_t unshifted = layoutSymbols().unshifted(code, sym);
   if (unshifted != XKB_KEY_NoSymbol) {
     if (auto vk = lookUp(kSymbolKeys, unshifted)) return *vk;
   }

@@ -230,6 +230,22 @@ void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
   row("keypad decimal, Num Lock off", "us", Qt::Key_Delete, kPad, kKpDecimal, XKB_KEY_KP_Delete,
       kNothing);
 
+  // Qt on Wayland reports keypad keys without the keypad flag; their keysyms tell.
+  row("Wayland keypad +", "us", Qt::Key_Plus, kNone, kKpAdd, XKB_KEY_KP_Add, press(KeyId::Tadd));
+  row("Wayland keypad *", "us", Qt::Key_Asterisk, kNone, kKpMultiply, XKB_KEY_KP_Multiply,
+      press(KeyId::Tmult));
+  row("Wayland keypad 7", "us", Qt::Key_7, kNone, kKp7, XKB_KEY_KP_7, press(KeyId::T7));
+  row("Wayland keypad decimal", "us", Qt::Key_Period, kNone, kKpDecimal, XKB_KEY_KP_Decimal,
+      press(KeyId::Tdot));
+  row("Wayland keypad 1, Num Lock off", "us", Qt::Key_End, kNone, kKp1, XKB_KEY_KP_End, kNothing);
+  row("Wayland Shift+keypad /", "us", Qt::Key_Slash, kShift, kKpDivide, XKB_KEY_KP_Divide,
+      kNothing);
+  // Synthetic keypad events without keysym: the keypad flag and the Qt key tell.
+  row("no keysym: keypad 8", "us", Qt::Key_8, kPad, kKp8, 0, press(KeyId::T8));
+  row("no keysym: keypad /", "us", Qt::Key_Slash, kPad, kKpDivide, 0, press(KeyId::Tdiv));
+  row("no keysym: keypad Enter", "us", Qt::Key_Enter, kPad, kKpEnter, 0, press(KeyId::Tadd));
+  row("no keysym: keypad Home", "us", Qt::Key_Home, kPad, kKp7, 0, kNothing);
+
   // Keys the mapping leaves alone.
   row("F1 does nothing", "us", Qt::Key_F1, kNone, kF1, XKB_KEY_F1, kNothing);
   row("Delete does nothing", "us", Qt::Key_Delete, kNone, kDelete, XKB_KEY_Delete, kNothing);
