@@ -200,7 +200,43 @@ def wayland_keyboard_clipboard(args):
         log("wl-copy «1.234,5», Ctrl+V, Ctrl+C: wl-paste reads %r" % got)
         check(got == "1234,5", "pasting «1.234,5» from wl-copy: the display copies as %r" % got)
 
+        # Menus: a Wayland client cannot place a popup at a screen point of its own; the menu
+        # must still open at the pointer on a right click, and beside the window's top-left
+        # corner on the context-menu key.
+        s.keys("Escape", "Escape")
+        s.move_to(60, 200)
+        time.sleep(0.2)
+        for how, act, near in (("right click", lambda: s.move_to(60, 200, "click", 3), (60, 200)),
+                               ("context-menu key", lambda: s.keys("Menu"), (26, 39 - 29))):
+            before = s.screen.grab(*geo)
+            act()
+            time.sleep(0.6)
+            after = s.screen.grab(*geo)
+            s.save(after, "wayland-menu-%s.png" % how.replace(" ", "-"))
+            box = changed_box(before, after)
+            check(box is not None, "the %s opened no menu under Wayland" % how)
+            x0, y0 = box[0] - fx, box[1] - fy  # relative to the face
+            log("%s: the menu's top-left corner at %+d,%+d of the face" % (how, x0, y0))
+            # the window's outer corner lies somewhere above the face (its title bar): allow
+            # for that, but the menu must sit at its place relative to the window
+            check(abs(x0 - near[0]) <= 6 and abs(y0 - near[1]) <= 32,
+                  "the %s opened the menu at %+d,%+d of the face, expected about %+d,%+d"
+                  % (how, x0, y0, near[0], near[1]))
+            s.keys("Escape")
+            time.sleep(0.3)
+
         s.keys("q")
         rc = s.wait_exit(5)
         check(rc == 0, "Q ended the program under Wayland with status %d" % rc)
         check(not failures, "; ".join(failures))
+
+
+def changed_box(before, after):
+    """(left, top, right, bottom) of the pixels that differ, or None."""
+    xs, ys = [], []
+    a, b, w = before.rgb, after.rgb, before.w
+    for i in range(0, len(a), 3):
+        if a[i:i + 3] != b[i:i + 3]:
+            xs.append(i // 3 % w)
+            ys.append(i // 3 // w)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None

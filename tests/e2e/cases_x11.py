@@ -393,9 +393,9 @@ def close_menus(s):
 
 @case("context_menu_paste_greyed")
 def context_menu_paste_greyed(args):
-    """A right click opens the context menu; its Edit submenu offers Copy and Paste; while a
-    division error is latched Paste is greyed and choosing it does nothing, and after C it
-    pastes again."""
+    """A right click opens the context menu at the pointer; its Edit submenu offers Copy and
+    Paste; while a division error is latched Paste is greyed and choosing it does nothing, and
+    after C it pastes again. The context-menu key opens it beside the window's corner."""
     with session(args) as s:
         s.start_program()
         menu = open_menu(s)
@@ -433,6 +433,21 @@ def context_menu_paste_greyed(args):
         s.move_abs(x, y, "click", 1)
         h.wait_for(lambda: not visible_popups(s), 3, interval=0.02, what="the menu to close after Paste")
         check(s.copy_display() == "5", "Paste from the menu after C did not enter 5")
+
+        # The context-menu key opens the menu 26 pixels right of and 39 below the window's
+        # outer top-left corner (the frame the window manager draws around it).
+        extents = s.run(["xprop", "-id", str(s.wid), "_NET_FRAME_EXTENTS"])
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents)
+        check(m, "the window manager reports no frame extents: %s" % extents.strip())
+        outer = (s.origin[0] - int(m.group(1)), s.origin[1] - int(m.group(3)))
+        s.move_abs(900, 700)
+        s.keys("Menu")
+        wid, geo = h.wait_for(lambda: (visible_popups(s) or [None])[0], 3, interval=0.02,
+                              what="the context-menu key to open the menu")
+        log("context-menu key: menu at %s, window's outer corner at %s" % (geo[:2], outer))
+        check(geo[:2] == (outer[0] + 26, outer[1] + 39), "the context-menu key opened the menu at %s, "
+              "expected %s" % (geo[:2], (outer[0] + 26, outer[1] + 39)))
+        close_menus(s)
 
 
 def close_menus_if_open(s):
