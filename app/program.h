@@ -3,10 +3,10 @@
 // main() runs them. The GUI tests build exactly this, with a recording sound sink and a hand-driven
 // clock.
 //
-// Contract: construct after the Application and after assets::loadAll(); `assets` and
-// `sound` must outlive the Program. show() puts the window on screen at its designed place.
-// Closing the main window (Off, Q, the title bar) quits the application's event loop, also
-// while other windows of the program are open.
+// Contract: construct after the Application; `sound` must outlive the Program. Pictures,
+// icon and font come from the embedded assets; a damaged asset throws assets::AssetError. show()
+// puts the window on screen at its designed place. Closing the main window (Off, Q, the title bar)
+// quits the application's event loop, also while other windows of the program are open.
 
 #include <memory>
 
@@ -25,8 +25,8 @@ inline constexpr QPoint kWindowPosition{209, 96};
 
 class Program {
  public:
-  Program(const assets::AssetSet& assets, panel::SoundSink& sound,
-          std::unique_ptr<panel::CountdownBackend> countdown = nullptr);
+  explicit Program(panel::SoundSink& sound,
+                   std::unique_ptr<panel::CountdownBackend> countdown = nullptr);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -46,7 +46,7 @@ class Program {
   std::unique_ptr<views::Views> views_;
 };
 
-// The decoded sounds in the form the sound output takes them.
-std::array<panel::SoundData, 4> soundData(const assets::AssetSet& assets);
+// The four embedded sounds, decoded, in the form the sound output takes them.
+std::array<panel::SoundData, 4> decodeSounds();
 
 }  // namespace tastolix::app

@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "accessible.h"
 #include "design.h"
+#include "displayfont.h"
 #ifdef TASTOLIX_HAVE_KEYMAP
 #include "keymap.h"
 #endif
@@ -44,13 +46,14 @@ QWidget* widgetOf(const QWindow* window) {
 
 }  // namespace
 
-FrontPanel::FrontPanel(const PictureMap& pictures, SoundSink& sound,
+FrontPanel::FrontPanel(PictureSource pictures, SoundSink& sound,
                        std::unique_ptr<CountdownBackend> countdown)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       stack_(this, [this](QRect area) { damage(area); }),
       sound_(sound),
-      timer1_(std::move(countdown), this) {
+      timer1_(std::move(countdown), this),
+      pictures_(std::move(pictures)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tastolix"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -63,16 +66,16 @@ FrontPanel::FrontPanel(const PictureMap& pictures, SoundSink& sound,
     const QString name = QString::fromUtf8(d.name.data(), static_cast<qsizetype>(d.name.size()));
     Entry& e = stack_.add(name, d.kind, QRect(d.left, d.top, d.width, d.height));
     e.setHandCursor(d.hand);
-    if (d.kind == EntryKind::Picture) {
-      const auto it = pictures.find(d.name);
-      if (it != pictures.end()) {
-        // Drawing is a plain copy only from the window's own format; convert once here.
-        e.setImage(it->second.format() == QImage::Format_RGB32
-                       ? it->second
-                       : it->second.convertToFormat(QImage::Format_RGB32));
-      }
-    }
+    if (d.kind == EntryKind::Picture) pendingPictures_.push_back(&e);
   }
+  // Only what is seen at start is decoded before the window shows; the rest waits for the
+  // first paint (loadPendingPictures).
+  const std::vector<const Entry*> seen = stack_.paintList(kClientRect);
+  std::erase_if(pendingPictures_, [&](Entry* e) {
+    if (std::find(seen.begin(), seen.end(), e) == seen.end()) return false;
+    decodePicture(*e);
+    return true;
+  });
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     keys_[i] = &entry(
         QString::fromLatin1(kKeyNames[i].data(), static_cast<qsizetype>(kKeyNames[i].size())));
@@ -123,9 +126,22 @@ Entry& FrontPanel::entry(QStringView name) const {
   return *e;
 }
 
-void FrontPanel::setDisplayFont(const QFont& font) {
-  displayFont_ = font;
+void FrontPanel::setDisplayFont(const QByteArray& fontFile) {
+  displayFont_ = std::make_unique<DisplayFont>(fontFile, 21, kLabelText);
   damage(display_->rect() | indicator_->rect());
+}
+
+void FrontPanel::loadPendingPictures() {
+  std::vector<Entry*> pending;
+  pending.swap(pendingPictures_);
+  for (Entry* e : pending) decodePicture(*e);
+}
+
+void FrontPanel::decodePicture(Entry& e) {
+  QImage image = pictures_(e.objectName().toStdString());
+  // Drawing is a plain copy only from the window's own format; convert once here.
+  if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
+  e.setImage(std::move(image));
 }
 
 // ---- painting -------------------------------------------------------------------------------
@@ -150,6 +166,18 @@ void FrontPanel::announceChanges() {
 }
 
 void FrontPanel::paintEvent(QPaintEvent* event) {
+  if (!pendingPictures_.empty()) {
+    const std::vector<const Entry*> list = stack_.paintList(event->rect());
+    const bool needed =
+        std::any_of(pendingPictures_.begin(), pendingPictures_.end(),
+                    [&](Entry* e) { return std::find(list.begin(), list.end(), e) != list.end(); });
+    if (needed) {
+      loadPendingPictures();
+    } else {
+      QMetaObject::invokeMethod(
+          this, [this] { loadPendingPictures(); }, Qt::QueuedConnection);
+    }
+  }
   pendingDamage_ = QRect();
   QPainter painter(this);
   if (devicePixelRatioF() != 1.0) painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -167,19 +195,15 @@ void FrontPanel::paintEntry(QPainter& painter, const Entry& e) {
     return;
   }
   painter.fillRect(r, kLabelGround);
-  if (e.caption().empty()) return;
+  if (e.caption().empty() || !displayFont_) return;
   const QString text =
       QString::fromLatin1(e.caption().data(), static_cast<qsizetype>(e.caption().size()));
-  painter.setFont(displayFont_);
-  painter.setPen(kLabelText);
-  const QFontMetrics fm(displayFont_);
-  // Trailing blanks count, as the display's "0, " needs its blank to keep the comma clear of
-  // the edge; so place the text by its full advance instead of letting Qt align it.
-  const int advance = fm.horizontalAdvance(text);
+  // Trailing blanks count: the display's "0, " keeps its comma one blank clear of the edge.
+  const int advance = displayFont_->advance(text);
   const int x =
       &e == display_ ? r.left() + r.width() - advance : r.left() + (r.width() - advance) / 2;
-  const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
-  painter.drawText(QPoint(x, y), text);
+  const int y = r.top() + (r.height() - displayFont_->height()) / 2 + displayFont_->ascent();
+  displayFont_->draw(painter, QPoint(x, y), text);
 }
 
 // ---- pointer --------------------------------------------------------------------------------
@@ -210,6 +234,13 @@ void FrontPanel::leaveEvent(QEvent*) {
 
 void FrontPanel::pointerDown(Qt::MouseButton button, QPoint pos) {
   if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) return;
+  if (!isActiveWindow()) {
+    // A click activates the window before the press is handled, as the rest tops must be
+    // recorded with every key up; X11 reports the activation only after the press.
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus != nullptr && focus != windowHandle()) lastOtherWindow_ = focus;
+    cameToFront();
+  }
   Entry* target = captured_ ? captured_.data() : stack_.entryAt(pos);
   if (target == nullptr) return;
   if (button == Qt::LeftButton) captured_ = target;
@@ -294,6 +325,10 @@ void FrontPanel::focusWindowChanged(QWindow* window) {
     lastOtherWindow_ = window;
     return;
   }
+  cameToFront();
+}
+
+void FrontPanel::cameToFront() {
   const bool fromBackside =
       lastOtherWindow_ && isBackside_ && isBackside_(widgetOf(lastOtherWindow_.data()));
   lastOtherWindow_ = nullptr;

@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -44,14 +43,19 @@ class QTimer;
 
 namespace tastolix::panel {
 
-using PictureMap = std::map<std::string, QImage, std::less<>>;
+class DisplayFont;
+
+// Decodes the picture of a component by its design name ("Faceplate", "T7" ...).
+using PictureSource = std::function<QImage(std::string_view name)>;
 
 class FrontPanel : public QWidget, public Feedback {
   Q_OBJECT
  public:
-  // `pictures` by component name (missing ones are drawn as nothing); `sound` must outlive
-  // the panel; `countdown` is Timer1's clock (nullptr: the real precise timer).
-  FrontPanel(const PictureMap& pictures, SoundSink& sound,
+  // The pictures seen at start are decoded from `pictures` here, the others (error
+  // pictures, `Splash`, `Help`) right after the first paint, or when first painted if that
+  // comes sooner; an exception from `pictures` escapes from there. `sound` must outlive the
+  // panel; `countdown` is Timer1's clock (nullptr: the real precise timer).
+  FrontPanel(PictureSource pictures, SoundSink& sound,
              std::unique_ptr<CountdownBackend> countdown = nullptr);
   ~FrontPanel() override;
 
@@ -59,8 +63,9 @@ class FrontPanel : public QWidget, public Feedback {
   void attachCalculator(Calculator& calculator) { calculator_ = &calculator; }
   // The clipboard for Ctrl+C / Ctrl+V; nullptr (the default) makes them do nothing.
   void setClipboard(ClipboardPort* clipboard) { clipboard_ = clipboard; }
-  // The display font (the labels `Display` and `EMG`).
-  void setDisplayFont(const QFont& font);
+  // The labels' font (`Display` and `EMG`): a TrueType file's bytes, drawn at a character
+  // height of 21 pixels. Until it is set the labels show no text.
+  void setDisplayFont(const QByteArray& fontFile);
   // Tells FormActivate which top-level window is the back-side window: when the focus comes
   // to this window straight from a window for which `isBackside` is true, FormActivate runs.
   void setBacksideWindowPredicate(std::function<bool(const QWidget*)> isBackside) {
@@ -136,7 +141,10 @@ class FrontPanel : public QWidget, public Feedback {
   void hover(QPoint pos);
   void showOffTip();
   void focusWindowChanged(QWindow* window);
+  void cameToFront();
   void announceChanges();
+  void loadPendingPictures();
+  void decodePicture(Entry& entry);
 
   FaceStack stack_;
   std::array<Entry*, kKeyCount> keys_{};
@@ -152,7 +160,9 @@ class FrontPanel : public QWidget, public Feedback {
   Calculator* calculator_ = nullptr;
   ClipboardPort* clipboard_ = nullptr;
   bool pasteEnabled_ = true;
-  QFont displayFont_;
+  PictureSource pictures_;
+  std::vector<Entry*> pendingPictures_;  // pictures not yet decoded
+  std::unique_ptr<DisplayFont> displayFont_;
   std::function<void(const QString&)> programErrorBox_;
 
   QRect pendingDamage_;  // repaint already requested for this area

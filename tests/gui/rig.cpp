@@ -13,7 +13,7 @@ const assets::AssetSet& sharedAssets() {
 Rig::Rig() {
   auto countdown = std::make_unique<ManualCountdown>();
   clock = countdown.get();
-  program_ = std::make_unique<app::Program>(sharedAssets(), sound, std::move(countdown));
+  program_ = std::make_unique<app::Program>(sound, std::move(countdown));
   if (auto* application = app::Application::instance()) {
     application->setErrorBox([this](const QString& text) { errorBoxes.push_back(text); });
   }

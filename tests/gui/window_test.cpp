@@ -209,6 +209,20 @@ class WindowTest : public QObject {
     QCOMPARE(rig->entry(u"T5").top(), 158);
   }
 
+  void aClickThatBringsTheWindowBackRecordsTheRestTopsBeforeThePress() {
+    QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
+    rig->program().views().Wiedenn1Click();
+    QTRY_VERIFY(rig->program().views().form2()->isActiveWindow());
+    rig->press(rig->centre(u"T5"));
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(rig->entry(u"T5").top(), 158);
+    rig->window().activateWindow();  // the window system's activation arrives afterwards
+    QTRY_VERIFY(rig->window().isActiveWindow());
+    QCOMPARE(activated.count(), 1);
+    rig->release(rig->centre(u"T5"));
+    QCOMPARE(rig->entry(u"T5").top(), 156);
+  }
+
   void aMessageBoxOrAnotherWindowDoesNotRunFormActivate() {
     QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
     QMessageBox box(QMessageBox::NoIcon, "Tastolix", "x", QMessageBox::Ok, &rig->window());
