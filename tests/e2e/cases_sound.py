@@ -40,7 +40,7 @@ def sound_feedback(args):
     """Under a private PulseAudio with a null sink: a key press plays the click, a refused
     key the reject sound, a division by zero the division sound, each starting with its press
     and as long as the embedded sound; no other sound plays."""
-    refs = h.reference_sounds(args.sound_tool)
+    refs = h.reference_sounds()
     ref_env = {n: h.envelope(list(s), rate) for n, (rate, s) in refs.items()}
     ref_burst = {}
     for n, env in ref_env.items():

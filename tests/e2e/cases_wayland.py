@@ -64,16 +64,14 @@ def find_face(image):
 
 
 def check_face(image, x, y):
-    """The program's face at (x, y) of a screenshot: the photo with its keys, the switch and
-    the display strip with its number."""
-    photo = h.asset_picture("Faceplate")
+    """The program's face at (x, y) of a screenshot: the photo with its keys and the switch
+    as designed, and the display strip with its number."""
+    expected = h.expected_face()
     face = image.crop(x, y, h.CLIENT_W, h.CLIENT_H)
-    below = (0, 80, h.CLIENT_W, h.CLIENT_H - 80)
-    d = face.crop(*below).mean_diff(photo.crop(*below))
-    check(d < 6, "the key field differs from the photo (mean difference %.1f)" % d)
-    off = h.asset_picture("Off")
-    d = face.crop(*h.OFF).mean_diff(off)
-    check(d < 8, "the Off switch picture is not drawn at its place (difference %.1f)" % d)
+    for what, rect in (("the key field", (0, 80, h.CLIENT_W, h.CLIENT_H - 80)),
+                       ("the top of the face with the Off switch", (0, 0, h.CLIENT_W, 46))):
+        d = face.crop(*rect).mean_diff(expected.crop(*rect))
+        check(d < 3, "%s differs from the designed face (mean difference %.1f)" % (what, d))
     text = face.crop(*h.DISPLAY).count(lambda r, g, b: r > 200 and g < 100 and b < 100)
     maroon = face.crop(*h.DISPLAY).count(lambda r, g, b: 100 < r < 160 and g < 40 and b < 40)
     check(text > 15 and maroon > 1500, "the display strip shows no red number on maroon "

@@ -28,7 +28,6 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_ROOT = os.path.dirname(os.path.dirname(HERE))
-PICTURES = os.path.join(SOURCE_ROOT, "assets", "pictures")
 
 # The face's design, in client pixels: (left, top, width, height) of every key picture, the
 # switch and the two labels. The same numbers as the window's design table.
@@ -111,6 +110,16 @@ class Image:
         rows = [self.rgb[((y + r) * self.w + x) * 3:((y + r) * self.w + x + w) * 3] for r in range(h)]
         return Image(w, h, b"".join(rows))
 
+    def paste(self, other, x, y):
+        """A copy with `other` drawn at (x, y), cut at the edges."""
+        rgb = bytearray(self.rgb)
+        for r in range(other.h):
+            if 0 <= y + r < self.h:
+                w = min(other.w, self.w - x)
+                i = ((y + r) * self.w + x) * 3
+                rgb[i:i + w * 3] = other.rgb[r * other.w * 3:(r * other.w + w) * 3]
+        return Image(self.w, self.h, rgb)
+
     def pixel(self, x, y):
         i = (y * self.w + x) * 3
         return tuple(self.rgb[i:i + 3])
@@ -164,8 +173,24 @@ def parse_ppm(data):
     return Image(w, h, data[pos + 1:pos + 1 + w * h * 3])
 
 
+ASSET_TOOL = None  # tastolix-e2e-assets of the build under test, set by run.py
+_pictures = {}
+
+
+def asset_tool(*argv):
+    check(ASSET_TOOL and os.access(ASSET_TOOL, os.X_OK),
+          "asset dump tool %r not built (target tastolix-e2e-assets)" % ASSET_TOOL)
+    out = subprocess.run([ASSET_TOOL] + list(argv), capture_output=True, timeout=30,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    check(out.returncode == 0, "%s %s failed: %s" % (ASSET_TOOL, " ".join(argv), out.stderr.decode()))
+    return out.stdout
+
+
 def asset_picture(name):
-    return load_picture(os.path.join(PICTURES, name + ".jpg"))
+    """A picture as the program under test embeds and decodes it."""
+    if name not in _pictures:
+        _pictures[name] = parse_ppm(asset_tool("picture", name))
+    return _pictures[name]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -384,6 +409,10 @@ class Session:
                    LANG="C.UTF-8", LC_ALL="C.UTF-8")
         if self.display:
             env["DISPLAY"] = self.display
+        # In a sanitizer build: leaks that belong to the toolkit, not to the program, are
+        # suppressed (see lsan.supp); the caller's own options come first.
+        supp = "suppressions=%s:print_suppressions=0" % os.path.join(HERE, "lsan.supp")
+        env["LSAN_OPTIONS"] = supp + (":" + env["LSAN_OPTIONS"] if env.get("LSAN_OPTIONS") else "")
         if self.no_sound_server:
             # no server, and none may be started on demand
             conf = os.path.join(self.tmp, "client.conf")
@@ -542,10 +571,18 @@ class Session:
                  5, interval=0.02, what="window 0x%x to become active" % wid)
 
     def wait_exit(self, timeout=5):
+        """The program's exit status once it has ended by itself."""
         try:
-            return self.program.wait(timeout=timeout)
+            rc = self.program.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program was still running %.1f s later" % timeout)
+        if rc != 0 and self.program_log:
+            # a sanitizer build says why in its last lines
+            with open(self.program_log, errors="replace") as f:
+                why = [l.strip() for l in f if "SUMMARY:" in l or "ERROR:" in l]
+            if why:
+                log("the program's exit status %d comes with: %s" % (rc, " / ".join(why[-3:])))
+        return rc
 
     # -- screen
 
@@ -762,17 +799,21 @@ def envelope_correlation(a, b):
     return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (va * vb) ** 0.5
 
 
-def reference_sounds(dump_tool):
-    """The program's own four sounds, decoded by its asset library (the dump tool), as
-    (rate, left-channel samples) by number."""
-    check(dump_tool and os.access(dump_tool, os.X_OK),
-          "sound dump tool %s not built (target tastolix-e2e-sounds)" % dump_tool)
+def expected_face():
+    """The face as the design lays it out: the photo with the sixteen key pictures and the
+    switch at their places (the display strip aside, which shows text)."""
+    face = asset_picture("Faceplate")
+    for name, (x, y, _, _) in KEYS.items():
+        face = face.paste(asset_picture(name), x, y)
+    return face.paste(asset_picture("Off"), OFF[0], OFF[1])
+
+
+def reference_sounds():
+    """The program's own four sounds, decoded by its asset library, as (rate, left-channel
+    samples) by number."""
     sounds = {}
     for n in (1, 2, 3, 4):
-        out = subprocess.run([dump_tool, str(n)], capture_output=True, timeout=30,
-                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-        check(out.returncode == 0, "sound dump %d failed: %s" % (n, out.stderr.decode()))
-        header, data = out.stdout.split(b"\n", 1)
+        header, data = asset_tool("sound", str(n)).split(b"\n", 1)
         rate, channels, frames = (int(v) for v in header.split())
         samples = struct.unpack("<%dh" % (frames * channels), data[:frames * channels * 2])
         sounds[n] = (rate, samples[0::channels])

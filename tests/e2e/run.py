@@ -33,7 +33,7 @@ def main():
     parser.add_argument("case", nargs="?")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--binary", default="")
-    parser.add_argument("--sound-tool", default="")
+    parser.add_argument("--asset-tool", default="")
     parser.add_argument("--build-dir", default="")
     parser.add_argument("--artifacts", default="")
     parser.add_argument("--time-limit", type=float, default=120)
@@ -46,9 +46,10 @@ def main():
     if args.case not in CASES:
         print("unknown case %s" % args.case)
         return 2
-    for name in ("binary", "sound_tool", "build_dir"):
+    for name in ("binary", "asset_tool", "build_dir"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
+    harness.ASSET_TOOL = args.asset_tool
     if not args.artifacts:
         args.artifacts = os.path.join(tempfile.gettempdir(), "tastolix-e2e-artifacts", args.case)
     os.makedirs(args.artifacts, exist_ok=True)
