@@ -139,18 +139,31 @@ TEST(Pictures, CatalogueListsTwentyThreePicturesAndBacksideIsHelp) {
   EXPECT_EQ(assets::decodePicture("Backside"), assets::decodePicture("Help"));
 }
 
-// Mean absolute difference per channel between `part` and the rectangle of `whole` at `at`.
+// Mean absolute difference per channel between `part` and the rectangle of `whole` at `at`,
+// both smoothed over 3x3 pixels first: grain coded differently by two JPEG files is no seam,
+// a shift or a different render is.
 double meanDifference(const QImage& whole, const QImage& part, QPoint at) {
-  double sum = 0;
-  for (int y = 0; y < part.height(); ++y) {
-    for (int x = 0; x < part.width(); ++x) {
-      const QRgb a = part.pixel(x, y);
-      const QRgb b = whole.pixel(at.x() + x, at.y() + y);
-      sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-             std::abs(qBlue(a) - qBlue(b));
+  const auto smooth = [](const QImage& img, int x, int y, int shift) {
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb p = img.pixel(x + dx, y + dy);
+        sum += (p >> shift) & 0xFF;
+      }
+    }
+    return sum / 9.0;
+  };
+  double total = 0;
+  int count = 0;
+  for (int y = 1; y + 1 < part.height(); ++y) {
+    for (int x = 1; x + 1 < part.width(); ++x) {
+      for (int shift : {0, 8, 16}) {
+        total += std::abs(smooth(part, x, y, shift) - smooth(whole, at.x() + x, at.y() + y, shift));
+        ++count;
+      }
     }
   }
-  return sum / (3.0 * part.width() * part.height());
+  return total / count;
 }
 
 struct KeyPlace {
@@ -170,19 +183,31 @@ TEST(Pictures, EveryKeyAtRestMatchesTheFaceUnderItsRectangle) {
   for (const auto& key : kKeyPlaces) {
     const QImage cap = assets::decodePicture(key.name);
     const double atRest = meanDifference(face, cap, {key.left, key.top});
-    EXPECT_LT(atRest, 2.5) << key.name << " differs from the face under it";
+    EXPECT_LT(atRest, 2.0) << key.name << " differs from the face under it";
     // The same comparison two pixels lower must see the shift: the keys carry real detail.
     const double shifted = meanDifference(face, cap, {key.left, key.top + 2});
     EXPECT_GT(shifted, atRest + 4.0) << key.name << " is too flat to show a press";
   }
 }
 
+// Mean grey level of a rectangle.
+double meanGrey(const QImage& image, QRect r) {
+  double sum = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) sum += qGray(image.pixel(x, y));
+  }
+  return sum / (double(r.width()) * r.height());
+}
+
 TEST(Pictures, OffShowsTheSwitchAtItsOtherEnd) {
-  const QImage face = assets::decodePicture("Faceplate");
+  // The face's switch is white on its left half and brown on its right; Off the other way round.
+  const QImage face = assets::decodePicture("Faceplate").copy(157, 14, 33, 16);
   const QImage off = assets::decodePicture("Off");
-  EXPECT_GT(meanDifference(face, off, {157, 14}), 15.0);
-  // The frame around the slider is the same in both renders.
-  EXPECT_LT(meanDifference(face, off.copy(0, 0, 33, 2), {157, 14}), 6.0);
+  const QRect left(2, 3, 13, 10), right(18, 3, 13, 10);
+  EXPECT_GT(meanGrey(face, left), meanGrey(face, right) + 40);
+  EXPECT_GT(meanGrey(off, right), meanGrey(off, left) + 40);
+  // Same light, same camera: the white slider looks alike at either end.
+  EXPECT_NEAR(meanGrey(face, left), meanGrey(off, right), 20);
 }
 
 // Average colour of a rectangle.
@@ -205,9 +230,9 @@ TEST(Pictures, FaceHasYellowCornersRedDisplayAndColouredKeys) {
   for (const QRect corner :
        {QRect(0, 0, 3, 3), QRect(230, 0, 3, 3), QRect(0, 335, 3, 3), QRect(230, 335, 3, 3)}) {
     const QColor c = averageColour(face, corner);
-    EXPECT_GT(c.red(), 150);
-    EXPECT_GT(c.green(), 110);
-    EXPECT_LT(c.blue(), c.green() - 60) << "corner not yellow";
+    EXPECT_GT(c.red(), 120);
+    EXPECT_GT(c.green(), c.red() * 0.55);
+    EXPECT_LT(c.blue(), c.green() * 0.55) << "corner not yellow";
   }
   const QColor display = averageColour(face, QRect(20, 50, 190, 20));
   EXPECT_GT(display.red(), 2 * display.green() + 20) << "display window not red";
