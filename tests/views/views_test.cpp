@@ -135,11 +135,6 @@ QString automaticLetters(const QStringList& captions) {
   return taken;
 }
 
-const tastolix::assets::AssetSet& assetSet() {
-  static const tastolix::assets::AssetSet set = tastolix::assets::loadAll();
-  return set;
-}
-
 }  // namespace
 
 class ViewsTest : public QObject {
@@ -202,7 +197,7 @@ class ViewsTest : public QObject {
 
 void ViewsTest::init() {
   sound_ = std::make_unique<RecordingSound>();
-  program_ = std::make_unique<Program>(assetSet(), *sound_);
+  program_ = std::make_unique<Program>(*sound_);
   program_->show();
   QVERIFY(QTest::qWaitForWindowActive(&window()));
 }
