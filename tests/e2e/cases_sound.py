@@ -11,7 +11,7 @@ from registry import case
 
 THRESHOLD = 300  # of 32767: about -40 dBFS; the null sink adds no noise at all
 GAP_MS = 150  # quiet stretches shorter than this belong to the sound (the division sound crackles)
-LATENCY_MS = 150  # press -> sound at the sink's monitor, at most (X, Qt, SDL buffer, server)
+LATENCY_MS = 150  # press -> sound at the sink's monitor, at most (X, Qt, the server's buffer)
 SOUND_NAMES = {1: "click", 2: "reject", 3: "division by zero", 4: "overflow"}
 
 # What the user does, and the sound that must follow (None: no sound at all). Pauses keep
@@ -29,6 +29,14 @@ SCRIPT = [
     ("keys", ["BackSpace"], None, 0.45),         # C releases the error without any sound
     ("keys", ["KP_Add"], 1, 0.45),               # and keys click again
 ]
+
+
+def fits_length(length, audible):
+    """Whether a sound heard for `length` ms can be the embedded sound audible over
+    `audible` (start, end). The program plays the 11025 Hz sounds through a resampler, which
+    softens the crackling tail of the division sound a little: 5 % or 30 ms are allowed."""
+    expected = audible[1] - audible[0]
+    return abs(length - expected) <= max(30, 0.05 * expected)
 
 
 def describe(n):
@@ -70,52 +78,63 @@ def sound_feedback(args):
             events.append((t0, t1, kind, what, sound))
             time.sleep(pause)
         rec.stop()
-        origin, samples = rec.result()
+        clock, samples = rec.result()
         check(s.copy_display() == "0,", "the keys did not leave the expected display after the script")
 
     env = h.envelope(samples, h.RATE)
     found = h.bursts(env, THRESHOLD, gap_ms=GAP_MS)
     log("recorded %.1f s, %d bursts above %d" % (len(samples) / h.RATE, len(found), THRESHOLD))
     for a, b in found:
-        log("  burst at %+.1f ms, %d ms long, peak %d" % (origin + a - events[0][0], b - a, max(env[a:b])))
+        log("  burst at %+.1f ms, %d ms long, peak %d" % (clock(a) - events[0][0], b - a, max(env[a:b])))
     unexplained = list(found)
+    problems = []
     for t0, t1, kind, what, sound in events:
         label = "%s %s" % (kind, what)
         if sound is None:
-            near = [(a, b) for a, b in found if t0 <= origin + a <= t1 + 300]
-            check(not near, "%s should be silent, but a sound started %.0f ms after it"
-                  % (label, origin + near[0][0] - t0) if near else "")
-            log("%-22s silent, as it should be" % label)
+            near = [(a, b) for a, b in found if t0 <= clock(a) <= t1 + 300]
+            if near:
+                problems.append("%s should be silent, but a sound started %.0f ms after it"
+                                % (label, clock(near[0][0]) - t0))
+            else:
+                log("%-22s silent, as it should be" % label)
             continue
         start, end = ref_burst[sound]
-        # the burst of the press: it begins `start` ms into the sound, which starts between
-        # the press and LATENCY_MS after it
-        cands = [(a, b) for a, b in found
-                 if t0 - 2 <= origin + a - start <= t1 + LATENCY_MS]
-        check(len(cands) == 1, "%s: expected sound %s to start within %d ms, found %d bursts"
-              % (label, describe(sound), LATENCY_MS, len(cands)))
+        # The burst of the press: heard not before the press, and at most LATENCY_MS after
+        # it plus the sound's own quiet lead-in (`start` ms, which a player may skip). Looked
+        # for a little wider, so that a sound heard too early is named as such.
+        cands = [(a, b) for a, b in found if t0 - 100 <= clock(a) <= t1 + LATENCY_MS + start]
+        if len(cands) != 1:
+            problems.append("%s: expected sound %s to start within %d ms, found %d bursts"
+                            % (label, describe(sound), LATENCY_MS, len(cands)))
+            continue
         a, b = cands[0]
         unexplained.remove((a, b))
-        latency = origin + a - start - t0
+        latency = clock(a) - t0
         length, ref_length = b - a, end - start
         scores = {}
         for n, renv in ref_env.items():
-            scores[n] = h.shape_match(env[max(0, a - start):], renv, span=b - a + start + 100)
-        best = max(scores, key=scores.get)
-        runner_up = max(v for n, v in scores.items() if n != best)
-        log("%-22s sound starts %5.1f ms after the press, audible %4d ms (embedded: %4d ms), "
+            # aligned at the first audible millisecond of each
+            scores[n] = h.shape_match(env[a:], renv[ref_burst[n][0]:], span=b - a + 100)
+        # Which sound it was: of the sounds as long as the one heard, the one whose shape it
+        # follows best. (A click also follows the loud first tenth of the division sound, so
+        # the shape alone cannot tell them apart; the length can.)
+        fits = [n for n in ref_burst if fits_length(length, ref_burst[n])] or list(ref_burst)
+        best = max(fits, key=scores.get)
+        log("%-22s heard %5.1f ms after the press, for %4d ms (embedded sound: %4d ms), "
             "shape match %s" % (label, latency, length, ref_length,
                                 " ".join("%d:%.2f" % (n, v) for n, v in sorted(scores.items()))))
-        check(best == sound and scores[sound] > 0.7 and scores[sound] - runner_up > 0.2,
-              "%s: the sound heard matches sound %s best (%.2f), expected %s (%.2f)"
-              % (label, describe(best), scores[best], describe(sound), scores[sound]))
-        # The program plays the 11025 Hz sounds through a resampler, which softens the
-        # crackling tail of the division sound a little: allow 5 % or 30 ms.
-        check(abs(length - ref_length) <= max(30, 0.05 * ref_length),
-              "%s: sound %s was audible for %d ms, the embedded sound for %d ms"
-              % (label, describe(sound), length, ref_length))
-    check(not unexplained, "sounds that no press explains: %s"
-          % ", ".join("%+.0f ms (%d ms long)" % (origin + a - events[0][0], b - a) for a, b in unexplained))
+        if latency < -2:
+            problems.append("%s: sound %s was heard %.0f ms before the press" % (label, describe(sound), -latency))
+        if not (best == sound and scores[sound] > 0.8):
+            problems.append("%s: the sound heard matches sound %s best (%.2f), expected %s (%.2f)"
+                            % (label, describe(best), scores[best], describe(sound), scores[sound]))
+        if not fits_length(length, (start, end)):
+            problems.append("%s: sound %s was audible for %d ms, the embedded sound for %d ms"
+                            % (label, describe(sound), length, ref_length))
+    if unexplained:
+        problems.append("sounds that no press explains: %s" % ", ".join(
+            "%+.0f ms (%d ms long)" % (clock(a) - events[0][0], b - a) for a, b in unexplained))
+    check(not problems, "; ".join(problems))
 
 
 @case("silent_without_sound_server")

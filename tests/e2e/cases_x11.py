@@ -363,9 +363,20 @@ def open_menu(s, at=(110, 20), known=()):
     wid, geo = h.wait_for(appeared, 3, interval=0.02, what="the context menu to open")
     check(geo[:2] == s.client_point(*at), "the menu's top-left corner is at %s, not at the pointer %s"
           % (geo[:2], s.client_point(*at)))
-    time.sleep(0.25)  # the menu may fade or slide in
-    image = s.screen.grab(*geo)
-    return Menu(s, wid, image, geo)
+    return Menu(s, wid, settled(s, geo), geo)
+
+
+def settled(s, geo):
+    """The picture of a freshly mapped popup once it is painted and stays the same for 100 ms
+    (a menu may fade or slide in, and a slow build paints late)."""
+    last = [None]
+
+    def still():
+        img = s.screen.grab(*geo)
+        same = last[0] is not None and img.rgb == last[0].rgb and text_rows(img)
+        last[0] = img
+        return img if same else None
+    return h.wait_for(still, 3, interval=0.1, what="the menu to be painted")
 
 
 def open_edit_submenu(s, menu):
@@ -379,9 +390,7 @@ def open_edit_submenu(s, menu):
         wins = [(w, g) for w, g in visible_popups(s) if w != menu.wid]
         return wins[0] if wins else None
     wid, geo = h.wait_for(appeared, 3, interval=0.02, what="the Edit submenu to open")
-    time.sleep(0.25)
-    image = s.screen.grab(*geo)
-    sub = Menu(s, wid, image, geo)
+    sub = Menu(s, wid, settled(s, geo), geo)
     check(len(sub.rows) == 2, "the Edit submenu should show 2 items (Copy, Paste), found %d" % len(sub.rows))
     return sub
 

@@ -733,16 +733,25 @@ class Recorder:
             self.thread.join(timeout=3)
 
     def result(self):
-        """(origin_ms, left channel samples)."""
+        """(clock, left channel samples): clock(ms_into_recording) is the monotonic time in ms
+        at which that point of the recording was played. It is estimated around each point
+        (within a second), so a stretch the recorder dropped under load shifts only what
+        follows it, and by no more than it really moved."""
         data = b"".join(c[1] for c in self.chunks)
-        frames, origin = 0, None
+        ends, frames = [], 0
         for t, b in self.chunks:
             frames += len(b) // 4
-            o = t - frames * 1000.0 / RATE
-            origin = o if origin is None else min(origin, o)
+            ends.append((frames * 1000.0 / RATE, t - frames * 1000.0 / RATE))
         n = len(data) // 4
         left = struct.unpack("<%dh" % (2 * n), data[:n * 4])[0::2]
-        return origin, left
+
+        def clock(ms):
+            near = [o for e, o in ends if abs(e - ms) <= 1000]
+            return (min(near) if near else min(o for _, o in ends)) + ms
+        if ends:
+            lows = [min(o for e, o in ends if abs(e - c) <= 1000) for c, _ in ends[::50]]
+            log("recording clock: origin moves by %.1f ms over the recording" % (max(lows) - min(lows)))
+        return clock, left
 
 
 def envelope(samples, rate, block_ms=1):
