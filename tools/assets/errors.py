@@ -23,12 +23,35 @@ MAROON, RED = (128, 0, 0), (255, 0, 0)
 KEY_FIELD_CENTRE = (117.5, 203.0)  # middle of the 4x4 keys
 BETWEEN_5_AND_6 = (117.0, 176.0)
 
-# name -> (display text, centre, radius, ImageMagick operation, output size)
+# name -> (display text, centre, radius, operation, output size). The operation is an
+# ImageMagick option, or ("spiral", degrees) for the tight spiral of Image3: ImageMagick's swirl
+# always reaches half the picture, which would also wind the E at the top left out of sight.
 PICTURES = {
-    "Image1": ("0.", KEY_FIELD_CENTRE, 205, ["-swirl", "150"], (234, 339)),
-    "Image2": ("99999999.", BETWEEN_5_AND_6, 178, ["-implode", "-0.75"], (233, 338)),
-    "Image3": ("0.", KEY_FIELD_CENTRE, 235, ["-swirl", "560"], (233, 338)),
+    "Image1": ("0.", KEY_FIELD_CENTRE, 205, ["-swirl", "-150"], (234, 339)),
+    "Image2": ("99999999.", BETWEEN_5_AND_6, 178, ["-implode", "-0.95"], (233, 338)),
+    "Image3": ("0.", (146.0, 212.0), 190, ("spiral", 760), (233, 338)),
 }
+
+
+def spiral(arr, centre, radius, degrees):
+    """Swirl with the ImageMagick law (angle = degrees * (1 - d / radius)^2) but a free radius;
+    bilinear resampling, mirrored edges."""
+    h, w, _ = arr.shape
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    dx, dy = xx - centre[0], yy - centre[1]
+    d = np.hypot(dx, dy)
+    a = np.radians(degrees) * np.clip(1 - d / radius, 0, 1) ** 2
+    sx = centre[0] + dx * np.cos(a) - dy * np.sin(a)
+    sy = centre[1] + dx * np.sin(a) + dy * np.cos(a)
+    sx = np.abs(sx)
+    sx = np.where(sx > w - 1, 2 * (w - 1) - sx, sx)
+    sy = np.abs(sy)
+    sy = np.where(sy > h - 1, 2 * (h - 1) - sy, sy)
+    x0 = np.clip(np.floor(sx).astype(int), 0, w - 2)
+    y0 = np.clip(np.floor(sy).astype(int), 0, h - 2)
+    fx, fy = (sx - x0)[..., None], (sy - y0)[..., None]
+    return ((arr[y0, x0] * (1 - fx) + arr[y0, x0 + 1] * fx) * (1 - fy) +
+            (arr[y0 + 1, x0] * (1 - fx) + arr[y0 + 1, x0 + 1] * fx) * fy)
 
 
 def italic_text(text, height):
@@ -87,7 +110,12 @@ def main():
         if size[0] > arr.shape[1] or size[1] > arr.shape[0]:
             arr = np.pad(arr, ((0, size[1] - arr.shape[0]), (0, size[0] - arr.shape[1]), (0, 0)),
                          mode="symmetric")
-        img = distort(arr, centre, radius, op, size, work, name, seed + 100 + i)
+        if op[0] == "spiral":
+            out = photo.grain(spiral(arr, centre, radius, op[1]), np.random.default_rng(seed + 100 + i),
+                              0.007)
+            img = np.clip(np.round(out * 255), 0, 255).astype(np.uint8)
+        else:
+            img = distort(arr, centre, radius, op, size, work, name, seed + 100 + i)
         save_jpeg(Image.fromarray(img), os.path.join(outdir, name + ".jpg"), quality=92)
 
 

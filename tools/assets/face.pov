@@ -41,6 +41,16 @@ light_source {
 // The soft box itself, out of the picture, for glossy surfaces to mirror.
 box { <-330, 70, -500>, <-130, 270, -498> rotate y * -35
   texture { pigment { rgb 1 } finish { ambient 0 diffuse 0 emission 2.2 } } no_shadow }
+// A white card behind the camera, brightest at the top left: what the display glass and the
+// glossy plastic mirror back towards the lens. It lights nothing itself.
+box { <-120, -220, -470>, <260, 140, -465>
+  texture {
+    pigment { gradient <1, -1, 0> color_map { [0 rgb 0] [0.45 rgb 0.25] [0.75 rgb 1.1] [1 rgb 1.2] }
+              scale 520 translate <-120, 140, 0> }
+    finish { ambient 0 diffuse 0 emission 1 }
+  }
+  no_shadow no_radiosity
+}
 light_source {
   <520, -120, -600>, rgb <0.82, 0.88, 1.0> * 0.33
   area_light x * 160, y * 160, 3, 3 adaptive 0 jitter circular orient
@@ -170,13 +180,13 @@ box {
   P(WinX0, WinY0, 2.2), P(WinX1, WinY1, 2.4)
   texture {
     pigment { rgbf <0.62, 0.05, 0.06, 0.78> }
-    finish { ambient 0 diffuse 0.15 specular 0.55 roughness 0.004 reflection 0.05 }
+    finish { ambient 0 diffuse 0.15 specular 0.55 roughness 0.004 reflection 0.035 }
   }
   interior { ior 1.0 }
 }
 // Behind the glass: a matt dark red floor with the segments.
 box { P(WinX0, WinY0, 5.4), P(WinX1, WinY1, 5.9)
-  pigment { rgb <0.16, 0.012, 0.012> } finish { ambient 0 diffuse 0.9 } }
+  pigment { rgb <0.26, 0.010, 0.010> } finish { ambient 0 diffuse 0.9 } }
 
 // Seven-segment digits, slanted like the device's LEDs. Segment order a..g, then the point.
 #declare SegLit = texture { pigment { rgb <1.0, 0.10, 0.06> } finish { ambient 0 diffuse 0 emission 3.2 } }

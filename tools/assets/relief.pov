@@ -61,13 +61,26 @@ sky_sphere {
     reflection { MetalReflection * 0.4, MetalReflection metallic }
   }
 }
+// The raised faces, rubbed smooth and bright.
+#declare Polished = texture {
+  pigment { MetalColour * PolishGain }
+  normal { bumps MetalGrain * 0.3 scale <MetalBrush, 0.25, 0.25> }
+  finish {
+    ambient 0 diffuse MetalDiffuse * 1.05 brilliance 1.2
+    specular 0.9 roughness 0.008 metallic 0.6
+    reflection { MetalReflection * 0.6, MetalReflection * 1.4 metallic }
+  }
+}
 #declare Paint = texture {
   pigment { PaintColour }
   normal { granite 0.1 scale 0.7 }
   finish { ambient 0 diffuse 0.7 specular 0.25 roughness 0.03 }
 }
 
-#declare MetalU = texture { Metal scale <1 / W, 1 / H, 1> }
+#declare MetalU = texture {
+  image_pattern { png "polish.png" interpolate 2 }
+  texture_map { [0 Metal scale <1 / W, 1 / H, 1>] [1 Polished scale <1 / W, 1 / H, 1>] }
+}
 #declare PaintU = texture { Paint scale <1 / W, 1 / H, 1> }
 #declare GroundU = texture { GroundTex scale <1 / W, 1 / H, 1> }
 

@@ -29,6 +29,7 @@ class Relief:
         self.height = np.zeros((h * scale, w * scale))
         self.paint = Image.new("L", (w * scale, h * scale), 0)
         self.outside = Image.new("L", (w * scale, h * scale), 0)
+        self.polish = Image.new("L", (w * scale, h * scale), 0)
 
     def layer(self):
         img = Image.new("L", (self.w * self.s, self.h * self.s), 0)
@@ -85,6 +86,7 @@ class Relief:
             os.path.join(work, "relief.png"))
         self.paint.save(os.path.join(work, "paint.png"))
         self.outside.save(os.path.join(work, "outside.png"))
+        self.polish.save(os.path.join(work, "polish.png"))
         return hmax - hmin
 
 
@@ -120,7 +122,7 @@ def key_cap(rel, base, legends_draw, x, y, legend):
             legends_draw.rectangle([(cx + x0) * s, (cy + y0) * s, (cx + x1) * s, (cy + y1) * s],
                                    fill=255)
     else:
-        f = rel.font("DejaVuSans-Bold.ttf", 8.2)
+        f = rel.font("DejaVuSans-Bold.ttf", 8.8)
         legends_draw.text(rel.p(cx, cy + 0.3), legend, font=f, fill=255, anchor="mm")
 
 
@@ -196,8 +198,11 @@ def back_plate(scale, seed):
     serial = rel.font("DejaVuSans.ttf", 5.2)
     rel.text(rd, (116.5, 320), "Nr. 40 071 356", serial, anchor="ms", spacing=0.5)
 
-    rel.add(raised, 0.42, 0.9)
-    rel.add(legends, 0.16, 0.45)
+    rel.add(raised, 0.6, 0.8)
+    rel.add(legends, 0.3, 0.4)
+    tops = np.maximum(np.asarray(raised), np.asarray(legends)).astype(np.float64) / 255
+    tops = photo.gaussian(tops, 0.4 * scale)
+    rel.polish = Image.fromarray(np.round(np.clip((tops - 0.3) * 2.5, 0, 1) * 255).astype(np.uint8))
     rel.noise(rng, 0.035, (0.6, 3.0, 12.0))
 
     # Painted by hand: a big X over the switch and the two notes across the constant section.
@@ -227,7 +232,7 @@ def back_plate(scale, seed):
 
 PLAQUE = (217, 231)
 EMBLEM = (112, 76, 33)  # centre x, y and outer radius
-STICKER = {"x": -26, "y": -16, "w": 112, "h": 62, "angle": -7}
+STICKER = {"x": -14, "y": -18, "w": 112, "h": 64, "angle": -6}
 
 
 def plaque(scale, seed):
@@ -253,6 +258,8 @@ def plaque(scale, seed):
     small = rel.font("DejaVuSans-Bold.ttf", 14.5)
     rel.text(ed, (cx, 190), "RECHENWERKE", small, anchor="ms", spacing=1.6)
     rel.add(raised, 1.0, 1.4)
+    tops = photo.gaussian(np.asarray(raised, dtype=np.float64) / 255, 0.5 * scale)
+    rel.polish = Image.fromarray(np.round(np.clip((tops - 0.35) * 2.5, 0, 1) * 255).astype(np.uint8))
     # Sand-cast roughness, strongest in the hollows where nothing was polished.
     low = 1 - np.clip(rel.height / max(rel.height.max(), 1e-9), 0, 1)
     n = np.zeros_like(rel.height)
@@ -285,6 +292,7 @@ RELIEF_INC = """#declare W = {w}; #declare H = {h}; #declare Depth = {depth:.3f}
 #declare MetalColour = rgb <{mc}>; #declare MetalDiffuse = {md}; #declare MetalSpecular = {ms};
 #declare MetalRoughness = {mr}; #declare MetalReflection = {mrefl}; #declare MetalGrain = {mg};
 #declare MetalBrush = {mb}; #declare PaintColour = rgb <{pc}>; #declare Ground = rgb <{gc}>;
+#declare PolishGain = {pg};
 #declare HasSticker = {sticker};
 #declare StickerX = {sx}; #declare StickerY = {sy}; #declare StickerW = {sw}; #declare StickerH = {sh};
 #declare StickerAngle = {sa};
@@ -310,7 +318,7 @@ def main():
         render.prepare(w, ["relief.pov"], fonts=())
         rel = back_plate(scale, seed)
         raw = render_relief(w, rel, scale, 2.2, dict(
-            lx=-260, ly=330, lz=-330, lp=1.35, fp=0.12, rad=0.45, mc="0.60, 0.60, 0.59",
+            lx=-280, ly=340, lz=-300, lp=1.35, fp=0.12, rad=0.45, mc="0.42, 0.42, 0.41", pg=1.9,
             md=0.62, ms=0.45, mr=0.03, mrefl=0.10, mg=0.22, mb=14, pc="0.015, 0.015, 0.016",
             gc="0.10, 0.10, 0.10", sticker=0, sx=0, sy=0, sw=1, sh=1, sa=0), "back")
         img = photo.finish(raw, scale, seed + 1, dust_count=120, scratch_count=70,
@@ -324,7 +332,7 @@ def main():
         sticker_image(scale).save(os.path.join(w, "sticker.png"))
         rel = plaque(scale, seed + 2)
         raw = render_relief(w, rel, scale, 3.0, dict(
-            lx=-220, ly=260, lz=-300, lp=1.3, fp=0.15, rad=0.5, mc="0.72, 0.66, 0.55",
+            lx=-220, ly=260, lz=-300, lp=1.3, fp=0.15, rad=0.5, mc="0.72, 0.66, 0.55", pg=1.1,
             md=0.55, ms=0.7, mr=0.02, mrefl=0.22, mg=0.3, mb=2, pc="0.035, 0.032, 0.03",
             gc="0.2, 0.16, 0.1", sticker=1, sx=STICKER["x"], sy=STICKER["y"], sw=STICKER["w"],
             sh=STICKER["h"], sa=STICKER["angle"]), "plaque")
