@@ -204,7 +204,10 @@ def deb_package(args):
         readelf = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True).stdout
         needed = re.findall(r"\(NEEDED\).*\[(.*)\]", readelf)
         paths = dict(re.findall(r"^\s*(\S+) => (\S+)", ldd, re.M))
+        # the dynamic loader is listed by its path alone
+        paths.update({os.path.basename(p): p for p in re.findall(r"^\s*(/\S+) \(0x", ldd, re.M)})
         for lib in needed:
+            check(lib in paths, "ldd does not say where %s comes from:\n%s" % (lib, ldd))
             pkg = package_of(os.path.realpath(paths[lib])).split(":")[0]
             check(pkg in depends, "%s comes from %s, which Depends does not name" % (lib, pkg))
         # Qt finds its X11 platform plugin at run time; no NEEDED entry names it
