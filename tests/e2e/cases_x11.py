@@ -498,6 +498,45 @@ def backside_window(args):
 
 
 # -------------------------------------------------------------------------------------------
+# What the window manager is told
+
+
+@case("window_manager_view")
+def window_manager_view(args):
+    """What a window manager learns about the main window: the title "Tastolix", a fixed
+    233x338 client area that offers no resize and no maximise, minimise and close offered,
+    the designed place (209, 96) asked for, and the program's 16x16 icon as the window icon."""
+    import cases_install
+    with session(args) as s:
+        s.start_program()
+        check(s.window_title(s.wid) == "Tastolix", "the title bar reads %r" % s.window_title(s.wid))
+        hints = s.run(["xprop", "-id", str(s.wid), "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS"])
+        check("minimum size: 233 by 338" in hints and "maximum size: 233 by 338" in hints,
+              "the window is not fixed at 233x338:\n" + hints)
+        check("location: 209, 96" in hints, "the window does not ask for its place (209, 96):\n" + hints)
+        actions = re.search(r"_NET_WM_ALLOWED_ACTIONS\(ATOM\) = (.*)", hints).group(1)
+        for action in ("MINIMIZE", "CLOSE", "MOVE"):
+            check("_NET_WM_ACTION_" + action in actions, "the window manager offers no %s: %s" % (action, actions))
+        for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            check("_NET_WM_ACTION_" + action not in actions, "the window can %s: %s" % (action, actions))
+        # _NET_WM_ICON: a list of (width, height, width * height ARGB pixels)
+        out = s.run(["xprop", "-id", str(s.wid), "-notype", "32c", "_NET_WM_ICON"])
+        values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
+        check(values, "the window has no icon (_NET_WM_ICON)")
+        icons, i = {}, 0
+        while i + 2 <= len(values):
+            w, hgt = values[i], values[i + 1]
+            icons[(w, hgt)] = values[i + 2:i + 2 + w * hgt]
+            i += 2 + w * hgt
+        log("window icon sizes: %s" % sorted(icons))
+        check((16, 16) in icons, "the window icon has no 16x16 picture (sizes %s)" % sorted(icons))
+        ico = cases_install.ico_picture(h.os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
+        want = [0xFF000000 | (r << 16) | (g << 8) | b for y in range(16) for x in range(16)
+                for r, g, b in [ico.pixel(x, y)]]
+        check(icons[(16, 16)] == want, "the 16x16 window icon is not the program's icon picture")
+
+
+# -------------------------------------------------------------------------------------------
 # Ending the program
 
 
