@@ -52,8 +52,8 @@ class FrontPanel : public QWidget, public Feedback {
   Q_OBJECT
  public:
   // The pictures seen at start are decoded from `pictures` here, the others (error
-  // pictures, `Splash`, `Help`) right after the first paint, or when first painted if that
-  // comes sooner; an exception from `pictures` escapes from there. `sound` must outlive the
+  // pictures, `Splash`, `Help`) when they are first painted; an exception from `pictures`
+  // escapes from there. `sound` must outlive the
   // panel; `countdown` is Timer1's clock (nullptr: the real precise timer).
   FrontPanel(PictureSource pictures, SoundSink& sound,
              std::unique_ptr<CountdownBackend> countdown = nullptr);
@@ -143,7 +143,7 @@ class FrontPanel : public QWidget, public Feedback {
   void focusWindowChanged(QWindow* window);
   void cameToFront();
   void announceChanges();
-  void loadPendingPictures();
+  void decodeNeededPictures(const std::vector<const Entry*>& painted);
   void decodePicture(Entry& entry);
 
   FaceStack stack_;
