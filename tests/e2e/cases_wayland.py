@@ -9,10 +9,12 @@ The program never talks to X there: it gets no DISPLAY."""
 
 import glob
 import os
+import re
 import time
 
 import harness as h
 from harness import Failure, Session, check, log
+from cases_install import APP_ID
 from registry import case
 
 
@@ -82,11 +84,13 @@ def check_face(image, x, y):
 @case("wayland_headless_draws")
 def wayland_headless_draws(args):
     """Under weston's headless backend the program starts as a Wayland client, draws its
-    face (read back with weston-screenshooter) and keeps running until it is ended."""
+    face (read back with weston-screenshooter), keeps running, and names its window with the
+    desktop entry's id (app_id), so that a Wayland desktop can show its name and icon."""
     h.need_programs("weston-screenshooter", "convert")
     with Session(args.binary, args.artifacts, "wayland", window_manager=False, x_server=False) as s:
         socket = start_weston(s, "headless-backend.so", ["--width=640", "--height=480", "--debug"])
-        s.start_program(wait_window=False, **wayland_env(socket))
+        # the protocol log names the app_id the program gives its window
+        s.start_program(wait_window=False, WAYLAND_DEBUG="client", **wayland_env(socket))
         shots = os.path.join(s.tmp, "shots")
         os.makedirs(shots)
         seen = None
@@ -115,6 +119,14 @@ def wayland_headless_draws(args):
         log("face drawn at %d,%d of the headless output" % (x, y))
         time.sleep(1.0)
         check(s.program.poll() is None, "the program did not keep running under Wayland")
+        # A Wayland desktop finds the window's desktop entry (its name and icon in the dock;
+        # Wayland has no window icons) by the app_id, which must be the entry's file name.
+        with open(s.program_log, errors="replace") as f:
+            ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', f.read())
+        log("app_id: %s" % ids)
+        check(ids, "the program gave its window no app_id")
+        check(ids[-1] == APP_ID, "the window's app_id is %r; the desktop entry is %s.desktop, so a "
+              "Wayland desktop cannot match the window to it" % (ids[-1], APP_ID))
 
 
 # Keys typed on weston's keyboard, and what Ctrl+C then puts on the Wayland clipboard.

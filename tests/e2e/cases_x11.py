@@ -7,6 +7,7 @@ import time
 
 import harness as h
 from harness import Failure, Session, check, log
+from cases_install import ico_picture
 from registry import case
 
 # The colour of the display's text: red on maroon. A pixel counts as text when it is clearly
@@ -506,7 +507,6 @@ def window_manager_view(args):
     """What a window manager learns about the main window: the title "Tastolix", a fixed
     233x338 client area that offers no resize and no maximise, minimise and close offered,
     the designed place (209, 96) asked for, and the program's 16x16 icon as the window icon."""
-    import cases_install
     with session(args) as s:
         s.start_program()
         check(s.window_title(s.wid) == "Tastolix", "the title bar reads %r" % s.window_title(s.wid))
@@ -530,7 +530,7 @@ def window_manager_view(args):
             i += 2 + w * hgt
         log("window icon sizes: %s" % sorted(icons))
         check((16, 16) in icons, "the window icon has no 16x16 picture (sizes %s)" % sorted(icons))
-        ico = cases_install.ico_picture(h.os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
+        ico = ico_picture(h.os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
         want = [0xFF000000 | (r << 16) | (g << 8) | b for y in range(16) for x in range(16)
                 for r, g, b in [ico.pixel(x, y)]]
         check(icons[(16, 16)] == want, "the 16x16 window icon is not the program's icon picture")
