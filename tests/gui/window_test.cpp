@@ -309,6 +309,16 @@ class WindowTest : public QObject {
     QCOMPARE(rig->display(), "5 ");
   }
 
+  void aValueOutsideItsSetIsReportedInAPlainBox() {
+    std::vector<QString> boxes;
+    rig->window().setProgramErrorBox([&](const QString& text) { boxes.push_back(text); });
+    rig->clickKeys("6+");
+    rig->calculator().mutableStateForTest().pendingOp = '?';
+    rig->clickKeys("2+");
+    QCOMPARE(boxes, std::vector<QString>{"Programmierfehler bei calc."});
+    QVERIFY(rig->errorBoxes.empty());
+  }
+
   void screenReadersSeeTheKeysAsButtonsAndCanPressThem() {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&rig->window());
     QVERIFY(face != nullptr);
