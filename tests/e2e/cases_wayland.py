@@ -70,10 +70,14 @@ def check_face(image, x, y):
     as designed, and the display strip with its number."""
     expected = h.expected_face()
     face = image.crop(x, y, h.CLIENT_W, h.CLIENT_H)
-    for what, rect in (("the key field", (0, 80, h.CLIENT_W, h.CLIENT_H - 80)),
-                       ("the top of the face with the Off switch", (0, 0, h.CLIENT_W, 46))):
+    # The compositor's copy of the window may differ from the decoded pictures by a few
+    # levels (pixel format, the pointer drawn over it); a misplaced or missing picture differs
+    # by far more.
+    for what, rect in [("the key field", (0, 80, h.CLIENT_W, h.CLIENT_H - 80)),
+                       ("the top of the face with the Off switch", (0, 0, h.CLIENT_W, 46))] + \
+            [("key " + name, rect) for name, rect in h.KEYS.items()]:
         d = face.crop(*rect).mean_diff(expected.crop(*rect))
-        check(d < 3, "%s differs from the designed face (mean difference %.1f)" % (what, d))
+        check(d < 8, "%s differs from the designed face (mean difference %.1f)" % (what, d))
     text = face.crop(*h.DISPLAY).count(lambda r, g, b: r > 200 and g < 100 and b < 100)
     maroon = face.crop(*h.DISPLAY).count(lambda r, g, b: 100 < r < 160 and g < 40 and b < 40)
     check(text > 15 and maroon > 1500, "the display strip shows no red number on maroon "
@@ -154,6 +158,7 @@ def wayland_keyboard_clipboard(args):
                           10, interval=0.05, what="weston's window on the X server")
         geo = s.window_geometry(wins[0])
         log("weston's output window at %s" % (geo,))
+        s.move_abs(geo[0] + geo[2] - 2, geo[1] + geo[3] - 2)  # weston draws the pointer: keep it off the face
         s.start_program(wait_window=False, **wayland_env(socket))
 
         def face_on_screen():

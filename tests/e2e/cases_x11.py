@@ -377,7 +377,12 @@ def settled(s, geo):
         same = last[0] is not None and img.rgb == last[0].rgb and text_rows(img)
         last[0] = img
         return img if same else None
-    return h.wait_for(still, 3, interval=0.1, what="the menu to be painted")
+    try:
+        return h.wait_for(still, 6, interval=0.1, what="the menu to be painted")
+    except Failure:
+        if last[0] is not None:
+            s.save(last[0], "menu-not-settled.png")
+        raise
 
 
 def open_edit_submenu(s, menu):

@@ -65,6 +65,10 @@ def main():
     try:
         CASES[args.case](args)
     except harness.Failure as e:
+        # where in the case it broke: the innermost frame in a cases_*.py file
+        frames = [f for f in traceback.extract_tb(e.__traceback__) if "cases_" in f.filename]
+        if frames:
+            print("at %s:%d" % (os.path.basename(frames[-1].filename), frames[-1].lineno))
         print("FAIL: %s: %s" % (args.case, e), flush=True)
         print("artifacts in %s" % args.artifacts)
         return 1
