@@ -290,7 +290,7 @@ PrintText(FontBold, "Q 40", ModelX, BrandY, 12.5, 0.06)
   #local Z0 = -CapH - 3; #local Z1 = 0;
   #switch (0)
   #case (strcmp(Kind, "dot"))
-    cylinder { P(CX, CY + 4.5, Z0), P(CX, CY + 4.5, Z1), 2.0 }
+    cylinder { P(CX, CY + 0.5, Z0), P(CX, CY + 0.5, Z1), 2.0 }
   #break
   #case (strcmp(Kind, "sub"))
     box { P(CX - 6.5, CY - 1.1, Z0), P(CX + 6.5, CY + 1.1, Z1) }

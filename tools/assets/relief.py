@@ -95,6 +95,7 @@ class Relief:
 BACK = (233, 338)
 PLATE = (3, 3, 230, 335, 15)  # x0, y0, x1, y1, corner radius
 SCREWS = [(13, 13), (220, 13), (13, 325), (220, 325)]
+SCREW_ANGLES = [0.35, 1.1, 2.4, 0.8]  # radians; screws are never turned alike
 SWITCH_DRAWING = (24, 15, 64, 31)
 EXAMPLE_CELLS = [  # formula, keys, keys outlined in black; cells of a 2 x 2 grid
     ("5 + 3 = 8", ["5", "+", "3", "="], []),
@@ -141,10 +142,9 @@ def back_plate(scale, seed):
     bore, bd = rel.layer()
     head, hd = rel.layer()
     slot, sd = rel.layer()
-    for (sx, sy) in SCREWS:
+    for (sx, sy), ang in zip(SCREWS, SCREW_ANGLES):
         bd.ellipse(rel.p(sx - 5, sy - 5, sx + 5, sy + 5), fill=255)
         hd.ellipse(rel.p(sx - 3.8, sy - 3.8, sx + 3.8, sy + 3.8), fill=255)
-        ang = rng.uniform(0, np.pi)
         for a in (ang, ang + np.pi / 2):
             dx, dy = 3.2 * np.cos(a), 3.2 * np.sin(a)
             sd.line(rel.p(sx - dx, sy - dy, sx + dx, sy + dy), fill=255, width=int(0.9 * scale))
