@@ -1,6 +1,8 @@
 // Prints how long start-up decoding takes: everything loadAll() does, and its parts.
 // The first round is the one the program pays at start; later rounds show the steady cost.
-// Usage: asset_decode_bench [rounds]
+// Usage: asset_decode_bench [rounds] [--split]
+//   --split: instead of a first loadAll(), time its first-time parts one by one (pictures,
+//            sounds, icon), to see where the start-up cost goes.
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -38,6 +40,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
+  if (argc > 2 && std::string(argv[2]) == "--split") {
+    std::vector<QImage> keep;
+    const double p = millis([&] {
+      for (const auto& name : assets::pictureNames()) keep.push_back(assets::decodePicture(name));
+    });
+    const double s = millis([] {
+      for (int n = 1; n <= 4; ++n) assets::decodeSound(n);
+    });
+    const double i = millis([] { assets::windowIcon(); });
+    std::printf("first pictures %.2f ms, first sounds %.2f ms, first icon %.2f ms\n", p, s, i);
+    return 0;
+  }
 
   std::vector<double> all, pictures, sounds, mpeg, icon;
   for (int i = 0; i < rounds; ++i) {
