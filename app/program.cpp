@@ -24,13 +24,14 @@ Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBacken
   // A free fixed-pitch bold italic face, embedded.
   window_.setDisplayFont(assets::rawAsset("DejaVuSansMono-BoldOblique.ttf"));
 
-  // Errors inside the menu commands go to the same report as errors escaping a handler.
-  views_ = std::make_unique<views::Views>(window_, window_.stack(), calculator_, clipboard_,
-                                          [](const QString& what) {
-                                            if (Application* application = Application::instance())
-                                              application->reportError(what);
-                                          });
+  // Errors of the menu commands and of the window's handlers go to the event loop's report.
+  const auto report = [](const QString& what) {
+    if (Application* application = Application::instance()) application->reportError(what);
+  };
+  views_ =
+      std::make_unique<views::Views>(window_, window_.stack(), calculator_, clipboard_, report);
   views::connectToPanel(*views_, window_);
+  window_.setErrorReport(report);
 
   QObject::connect(&window_, &panel::FrontPanel::closed, QCoreApplication::instance(),
                    &QCoreApplication::quit, Qt::QueuedConnection);

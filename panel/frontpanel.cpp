@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "accessible.h"
@@ -290,7 +291,13 @@ void FrontPanel::showOffTip() {
 
 bool FrontPanel::event(QEvent* event) {
   if (event->type() == QEvent::WindowBlocked) cancelCapture();  // a modal window opened
-  return QWidget::event(event);
+  if (!errorReport_) return QWidget::event(event);
+  try {
+    return QWidget::event(event);
+  } catch (const std::exception& e) {
+    errorReport_(QString::fromUtf8(e.what()));
+    return true;
+  }
 }
 
 void FrontPanel::contextMenuEvent(QContextMenuEvent* event) {

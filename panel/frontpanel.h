@@ -71,6 +71,12 @@ class FrontPanel : public QWidget, public Feedback {
   void setBacksideWindowPredicate(std::function<bool(const QWidget*)> isBackside) {
     isBackside_ = std::move(isBackside);
   }
+  // Where an error that escapes one of the window's handlers is reported (a clipboard that
+  // cannot be opened): caught here, at the window, so that it never unwinds through the
+  // toolkit's own frames. Without a report the error goes on to the event loop.
+  void setErrorReport(std::function<void(const QString& what)> report) {
+    errorReport_ = std::move(report);
+  }
   // How showProgramError shows its box (default: a plain modal QMessageBox titled "Tastolix").
   void setProgramErrorBox(std::function<void(const QString&)> box) {
     programErrorBox_ = std::move(box);
@@ -164,6 +170,7 @@ class FrontPanel : public QWidget, public Feedback {
   std::vector<Entry*> pendingPictures_;  // pictures not yet decoded
   std::unique_ptr<DisplayFont> displayFont_;
   std::function<void(const QString&)> programErrorBox_;
+  std::function<void(const QString&)> errorReport_;
 
   QRect pendingDamage_;  // repaint already requested for this area
   bool announcePending_ = false;
