@@ -9,7 +9,9 @@ namespace tastolix::app {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tastolix"));
-  setApplicationDisplayName(QStringLiteral("Tastolix"));
+  // The desktop entry's id (app/linux): Wayland desktops find the name and icon by it. No
+  // display name: Qt would append it to the back-side window's title.
+  setDesktopFileName(QStringLiteral("de.tastolix.Tastolix"));
   errorBox_ = [](const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Tastolix"), text, QMessageBox::Ok);
     box.exec();
