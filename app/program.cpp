@@ -3,17 +3,13 @@
 #include <QApplication>
 
 #include "application.h"
-#include "design.h"
 #include "wiring.h"
 
 namespace tastolix::app {
 
-Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBackend> countdown,
-                 panel::PictureSource pictures)
-    : window_(
-          pictures ? std::move(pictures)
-                   : [](std::string_view name) { return assets::decodePicture(name); },
-          sound, std::move(countdown)),
+Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBackend> countdown)
+    : window_([](std::string_view name) { return assets::decodePicture(name); }, sound,
+              std::move(countdown)),
       calculator_(window_),
       clipboard_([this] { return window_.entry(u"Display").caption(); }) {
   window_.attachCalculator(calculator_);
@@ -40,14 +36,6 @@ Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBacken
 void Program::show() {
   window_.move(kWindowPosition);
   window_.show();
-}
-
-std::map<std::string, QImage, std::less<>> decodeStartPictures() {
-  std::map<std::string, QImage, std::less<>> out;
-  for (std::string_view name : panel::picturesSeenAtStart()) {
-    out.emplace(name, assets::decodePicture(name));
-  }
-  return out;
 }
 
 std::array<panel::SoundData, 4> decodeSounds() {

@@ -8,9 +8,7 @@
 // puts the window on screen at its designed place. Closing the main window (Off, Q, the title bar)
 // quits the application's event loop, also while other windows of the program are open.
 
-#include <map>
 #include <memory>
-#include <string>
 
 #include "assets.h"
 #include "calculator.h"
@@ -27,10 +25,8 @@ inline constexpr QPoint kWindowPosition{209, 96};
 
 class Program {
  public:
-  // `pictures` decodes a picture by component name (empty: assets::decodePicture).
   explicit Program(panel::SoundSink& sound,
-                   std::unique_ptr<panel::CountdownBackend> countdown = nullptr,
-                   panel::PictureSource pictures = {});
+                   std::unique_ptr<panel::CountdownBackend> countdown = nullptr);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -52,9 +48,5 @@ class Program {
 
 // The four embedded sounds, decoded, in the form the sound output takes them.
 std::array<panel::SoundData, 4> decodeSounds();
-
-// The pictures the first paint needs (panel::picturesSeenAtStart), decoded. Uses no Qt
-// application object, so main() runs it on another thread while Qt starts up.
-std::map<std::string, QImage, std::less<>> decodeStartPictures();
 
 }  // namespace tastolix::app

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 #include "calculator.h"
 #include "stack.h"
@@ -46,18 +45,6 @@ inline constexpr std::array<DesignEntry, 25> kDesign{{
     {"Image3", EntryKind::Picture, 333, 0, 233, 337, false},
     {"Help", EntryKind::Picture, 234, 0, 233, 338, false},
 }};
-
-// The pictures seen when the window first shows: those from `Faceplate` up that lie inside
-// the client area (the start-up decodes these before the first paint, the rest later).
-inline std::vector<std::string_view> picturesSeenAtStart() {
-  std::vector<std::string_view> names;
-  bool above = false;
-  for (const DesignEntry& d : kDesign) {
-    above = above || d.name == "Faceplate";
-    if (above && d.kind == EntryKind::Picture && d.left < kClientWidth) names.push_back(d.name);
-  }
-  return names;
-}
 
 // Picture names of the sixteen keys, indexed by KeyId.
 inline constexpr std::array<std::string_view, kKeyCount> kKeyNames{

@@ -173,6 +173,10 @@ void FrontPanel::paintEvent(QPaintEvent* event) {
     painter.setClipRect(e->rect() & area & kClientRect);
     paintEntry(painter, *e);
   }
+  if (!painted_) {
+    painted_ = true;
+    QMetaObject::invokeMethod(this, &FrontPanel::firstPainted, Qt::QueuedConnection);
+  }
 }
 
 void FrontPanel::paintEntry(QPainter& painter, const Entry& e) {

@@ -122,6 +122,8 @@ class FrontPanel : public QWidget, public Feedback {
   void pasteEnabledChanged(bool enabled);
   // FormActivate has run.
   void activated();
+  // The window has painted for the first time (start-up work that can wait goes after it).
+  void firstPainted();
   // The window has been closed (Off, Q, "Ende", the title bar): the program must end.
   void closed();
 
@@ -174,6 +176,7 @@ class FrontPanel : public QWidget, public Feedback {
 
   QRect pendingDamage_;  // repaint already requested for this area
   bool announcePending_ = false;
+  bool painted_ = false;
   std::string announcedCaption_;  // what screen readers were last told
   bool announcedError_ = false;
   QPointer<Entry> captured_;

@@ -50,14 +50,15 @@ std::vector<std::int16_t> toStereo44100(const SoundData& sound) {
 
 PulseSoundSink::PulseSoundSink(std::function<std::array<SoundData, 4>()> loadSounds,
                                std::function<void()> missingSound)
-    : missingSound_(std::move(missingSound)) {
-  starter_ =
-      std::thread([this, load = std::move(loadSounds)]() mutable { start(std::move(load)); });
+    : loadSounds_(std::move(loadSounds)), missingSound_(std::move(missingSound)) {}
+
+void PulseSoundSink::start() {
+  if (!starter_.joinable()) starter_ = std::thread([this] { run(); });
 }
 
-void PulseSoundSink::start(std::function<std::array<SoundData, 4>()> loadSounds) {
+void PulseSoundSink::run() {
   try {
-    const std::array<SoundData, 4> sounds = loadSounds();
+    const std::array<SoundData, 4> sounds = loadSounds_();
     for (std::size_t i = 0; i < sounds.size(); ++i) {
       missing_[i] = sounds[i].samples.empty();
       sounds_[i] = toStereo44100(sounds[i]);
@@ -109,6 +110,7 @@ PulseSoundSink::~PulseSoundSink() {
 }
 
 bool PulseSoundSink::waitUntilReady(int timeoutMs) {
+  if (!starter_.joinable()) return false;
   for (int waited = 0; state_ == 0 && waited < timeoutMs; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

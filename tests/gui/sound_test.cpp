@@ -55,6 +55,7 @@ class SoundTest : public QObject {
           return s;
         },
         [&] { ++missing; });
+    sink.start();
     QVERIFY(!sink.waitUntilReady(5000));
     for (int i = 0; i < 1'000'000; ++i) sink.play(2);  // a long paste's refusals
     sink.play(1);
@@ -70,6 +71,7 @@ class SoundTest : public QObject {
           return s;
         },
         [&] { ++missing; });
+    sink.start();
     sink.waitUntilReady(5000);
     sink.play(1);
     QCOMPARE(missing, 0);
@@ -81,6 +83,7 @@ class SoundTest : public QObject {
   void aFailingLoaderLeavesTheSinkSilent() {
     PulseSoundSink sink([]() -> std::array<SoundData, 4> { throw std::runtime_error("damaged"); },
                         [] {});
+    sink.start();
     QVERIFY(!sink.waitUntilReady(5000));
     sink.play(1);
   }
