@@ -5,8 +5,7 @@
 // Why libpulse itself: SDL2's audio subsystem over the same server, with a 256-frame buffer
 // and a callback that swaps the current sound, put the click's onset 15 to 25 ms after the
 // press on this machine (a new sound can only start at the next buffer, behind a full one);
-// flushing the stream here lets the server rewind, and the onset came at 7 to 14 ms. Qt
-// Multimedia is slower still (about 20 ms, far more for the first sound of a process).
+// flushing the stream here lets the server rewind, and the onset came at 7 to 14 ms.
 //
 // How: one playback stream named "Tastolix" (signed 16-bit, 44100 Hz, stereo) is opened at
 // start-up and kept running, fed from a small buffer with the current sound and silence
