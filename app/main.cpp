@@ -10,13 +10,12 @@
 int main(int argc, char** argv) {
   tastolix::app::Application app(argc, argv);
   try {
-    tastolix::panel::PulseSoundSink sound(&tastolix::app::decodeSounds,
-                                          [] { QApplication::beep(); });
+    tastolix::panel::PulseSoundSink sound([] { QApplication::beep(); });
     tastolix::app::Program program(sound);
     // The sound output is set up once the face is on screen; it is ready long before a
-    // hand can reach a key.
+    // hand can reach a key. A damaged sound is reported like any error of a handler.
     QObject::connect(&program.window(), &tastolix::panel::FrontPanel::firstPainted, &app,
-                     [&sound] { sound.start(); });
+                     [&sound] { sound.start(tastolix::app::decodeSounds()); });
     program.show();
     return QApplication::exec();
   } catch (const std::exception& e) {

@@ -48,24 +48,18 @@ std::vector<std::int16_t> toStereo44100(const SoundData& sound) {
   return out;
 }
 
-PulseSoundSink::PulseSoundSink(std::function<std::array<SoundData, 4>()> loadSounds,
-                               std::function<void()> missingSound)
-    : loadSounds_(std::move(loadSounds)), missingSound_(std::move(missingSound)) {}
+PulseSoundSink::PulseSoundSink(std::function<void()> missingSound)
+    : missingSound_(std::move(missingSound)) {}
 
-void PulseSoundSink::start() {
-  if (!starter_.joinable()) starter_ = std::thread([this] { run(); });
+void PulseSoundSink::start(std::array<SoundData, 4> sounds) {
+  if (starter_.joinable()) return;
+  starter_ = std::thread([this, s = std::move(sounds)]() mutable { run(std::move(s)); });
 }
 
-void PulseSoundSink::run() {
-  try {
-    const std::array<SoundData, 4> sounds = loadSounds_();
-    for (std::size_t i = 0; i < sounds.size(); ++i) {
-      missing_[i] = sounds[i].samples.empty();
-      sounds_[i] = toStereo44100(sounds[i]);
-    }
-  } catch (...) {
-    state_ = -1;  // silent, as without a device
-    return;
+void PulseSoundSink::run(std::array<SoundData, 4> sounds) {
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    missing_[i] = sounds[i].samples.empty();
+    sounds_[i] = toStereo44100(sounds[i]);
   }
   loaded_ = true;
   loop_ = pa_threaded_mainloop_new();

@@ -17,11 +17,11 @@
 // to schedule the write, so a million restarts in one paste end in one flush and one write
 // of the last sound requested. All stream work runs on libpulse's own thread.
 //
-// Start-up does not wait: start() loads and converts the sounds and connects to the server
-// on a thread of the sink's own (the program calls it once its window has painted, so the
-// work does not compete with the first paint), and a request made before the stream is
-// ready plays once it is. Without a server (or when loading fails) the sink stays silent and
-// reports nothing. A sound without samples plays `missingSound` instead.
+// Start-up does not wait: start() hands over the decoded sounds, which are converted and
+// the server connected on a thread of the sink's own (the program calls it once its window
+// has painted, so the work does not compete with the first paint); a request made before
+// the stream is ready plays once it is. Without a server (or when loading fails) the sink stays
+// silent and reports nothing. A sound without samples plays `missingSound` instead.
 
 #include <array>
 #include <atomic>
@@ -40,12 +40,11 @@ namespace tastolix::panel {
 
 class PulseSoundSink final : public SoundSink {
  public:
-  // `loadSounds` runs on the sink's thread and returns sound n at [n - 1]; `missingSound`
-  // runs on the caller's (UI) thread in place of a sound that has no samples.
-  PulseSoundSink(std::function<std::array<SoundData, 4>()> loadSounds,
-                 std::function<void()> missingSound);
-  // Starts loading and connecting; later calls do nothing. Requests made before it are kept.
-  void start();
+  // `missingSound` runs on the caller's (UI) thread in place of a sound without samples.
+  explicit PulseSoundSink(std::function<void()> missingSound);
+  // Takes the sounds (sound n at [n - 1]) and starts converting and connecting; later calls
+  // do nothing. Requests made before it are kept.
+  void start(std::array<SoundData, 4> sounds);
   ~PulseSoundSink() override;
   PulseSoundSink(const PulseSoundSink&) = delete;
   PulseSoundSink& operator=(const PulseSoundSink&) = delete;
@@ -63,8 +62,8 @@ class PulseSoundSink final : public SoundSink {
   static void contextState(pa_context* context, void* self);
   static void streamState(pa_stream* stream, void* self);
   static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
-  static void startRequested(void* self);  // runs on libpulse's thread
-  void run();                              // the sink's thread
+  static void startRequested(void* self);     // runs on libpulse's thread
+  void run(std::array<SoundData, 4> sounds);  // the sink's thread
   void openStream();
   void feed(std::size_t bytes);
 
@@ -72,7 +71,6 @@ class PulseSoundSink final : public SoundSink {
   std::array<std::vector<std::int16_t>, 4> sounds_;  // stream format, lead-in trimmed
   std::array<bool, 4> missing_{};
   std::atomic<bool> loaded_{false};
-  std::function<std::array<SoundData, 4>()> loadSounds_;
   std::function<void()> missingSound_;
   std::thread starter_;
 

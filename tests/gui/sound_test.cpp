@@ -48,14 +48,11 @@ class SoundTest : public QObject {
 
   void withoutAServerPlayingIsSilentAndCostsNothing() {
     int missing = 0;
-    PulseSoundSink sink(
-        [] {
-          std::array<SoundData, 4> s;
-          for (auto& d : s) d = SoundData{44100, 2, std::vector<std::int16_t>(2000, 5000)};
-          return s;
-        },
-        [&] { ++missing; });
-    sink.start();
+    PulseSoundSink sink([&] { ++missing; });
+    std::array<SoundData, 4> sounds;
+    for (auto& d : sounds) d = SoundData{44100, 2, std::vector<std::int16_t>(2000, 5000)};
+    sink.play(1);  // before the start: kept, nothing reported
+    sink.start(sounds);
     QVERIFY(!sink.waitUntilReady(5000));
     for (int i = 0; i < 1'000'000; ++i) sink.play(2);  // a long paste's refusals
     sink.play(1);
@@ -64,14 +61,10 @@ class SoundTest : public QObject {
 
   void aSoundWithoutSamplesPlaysTheDefaultEventSound() {
     int missing = 0;
-    PulseSoundSink sink(
-        [] {
-          std::array<SoundData, 4> s;
-          s[0] = SoundData{44100, 2, std::vector<std::int16_t>(2000, 5000)};
-          return s;
-        },
-        [&] { ++missing; });
-    sink.start();
+    PulseSoundSink sink([&] { ++missing; });
+    std::array<SoundData, 4> sounds;
+    sounds[0] = SoundData{44100, 2, std::vector<std::int16_t>(2000, 5000)};
+    sink.start(sounds);
     sink.waitUntilReady(5000);
     sink.play(1);
     QCOMPARE(missing, 0);
@@ -80,12 +73,12 @@ class SoundTest : public QObject {
     QCOMPARE(missing, 2);
   }
 
-  void aFailingLoaderLeavesTheSinkSilent() {
-    PulseSoundSink sink([]() -> std::array<SoundData, 4> { throw std::runtime_error("damaged"); },
-                        [] {});
-    sink.start();
-    QVERIFY(!sink.waitUntilReady(5000));
-    sink.play(1);
+  void aSinkNeverStartedStaysSilent() {
+    int missing = 0;
+    PulseSoundSink sink([&] { ++missing; });
+    sink.play(3);
+    QVERIFY(!sink.waitUntilReady(100));
+    QCOMPARE(missing, 0);
   }
 };
 
