@@ -105,25 +105,25 @@ JpegLayout readJpegLayout(const std::vector<unsigned char>& d) {
 class PictureFormat : public testing::TestWithParam<PictureSpec> {};
 
 TEST_P(PictureFormat, IsBaselineHuffmanJpegOfTheCatalogueSizeAndSampling) {
-  const PictureSpec& spec = GetParam();
+  const PictureSpec& listed = GetParam();
   const JpegLayout jpeg =
-      readJpegLayout(bytesOf(assets::rawAsset(std::string(spec.name) + ".jpg")));
+      readJpegLayout(bytesOf(assets::rawAsset(std::string(listed.name) + ".jpg")));
   EXPECT_EQ(jpeg.frameMarkers, std::vector<int>{0xC0}) << "one SOF0 frame: baseline sequential";
   EXPECT_EQ(jpeg.precision, 8);
-  EXPECT_EQ(jpeg.width, spec.width);
-  EXPECT_EQ(jpeg.height, spec.height);
+  EXPECT_EQ(jpeg.width, listed.width);
+  EXPECT_EQ(jpeg.height, listed.height);
   const std::vector<std::pair<int, int>> sampling =
-      spec.grey ? std::vector<std::pair<int, int>>{{1, 1}}
-                : std::vector<std::pair<int, int>>{{2, 2}, {1, 1}, {1, 1}};
+      listed.grey ? std::vector<std::pair<int, int>>{{1, 1}}
+                  : std::vector<std::pair<int, int>>{{2, 2}, {1, 1}, {1, 1}};
   EXPECT_EQ(jpeg.sampling, sampling);
   EXPECT_GT(jpeg.huffmanTables, 0);
   EXPECT_EQ(jpeg.arithmeticTables, 0);
   EXPECT_EQ(jpeg.scans, 1);
   EXPECT_TRUE(jpeg.endsWithEoi);
 
-  const QImage image = assets::decodePicture(spec.name);
-  EXPECT_EQ(image.size(), QSize(spec.width, spec.height));
-  EXPECT_EQ(image.format(), spec.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+  const QImage image = assets::decodePicture(listed.name);
+  EXPECT_EQ(image.size(), QSize(listed.width, listed.height));
+  EXPECT_EQ(image.format(), listed.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, PictureFormat, testing::ValuesIn(kPictureSpecs),
@@ -131,10 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, PictureFormat, testing::ValuesIn(kPictureSpe
 
 TEST(Pictures, CatalogueListsTwentyThreePicturesAndBacksideIsHelp) {
   EXPECT_EQ(assets::pictureNames().size(), std::size(kPictureSpecs));
-  for (const auto& spec : kPictureSpecs) {
-    EXPECT_NE(std::find(assets::pictureNames().begin(), assets::pictureNames().end(), spec.name),
+  for (const auto& listed : kPictureSpecs) {
+    EXPECT_NE(std::find(assets::pictureNames().begin(), assets::pictureNames().end(), listed.name),
               assets::pictureNames().end())
-        << spec.name;
+        << listed.name;
   }
   EXPECT_EQ(assets::decodePicture("Backside"), assets::decodePicture("Help"));
 }
@@ -319,14 +319,14 @@ const SoundSpec kSoundSpecs[] = {
 class SoundFormat : public testing::TestWithParam<SoundSpec> {};
 
 TEST_P(SoundFormat, WaveFileMatchesTheCatalogueByteForByte) {
-  const SoundSpec& spec = GetParam();
-  const auto file = bytesOf(assets::rawAsset("sound" + std::to_string(spec.number) + ".wav"));
-  ASSERT_EQ(file.size(), spec.fileBytes);
-  const auto header = spec.mpegFrames ? mpegWaveHeader(spec.fileBytes, spec.dataBytes)
-                                      : pcmWaveHeader(spec.fileBytes, spec.dataBytes);
+  const SoundSpec& listed = GetParam();
+  const auto file = bytesOf(assets::rawAsset("sound" + std::to_string(listed.number) + ".wav"));
+  ASSERT_EQ(file.size(), listed.fileBytes);
+  const auto header = listed.mpegFrames ? mpegWaveHeader(listed.fileBytes, listed.dataBytes)
+                                        : pcmWaveHeader(listed.fileBytes, listed.dataBytes);
   ASSERT_EQ(std::vector<unsigned char>(file.begin(), file.begin() + header.size()), header);
-  ASSERT_EQ(header.size() + spec.dataBytes + (spec.dataBytes & 1), file.size());
-  if (spec.dataBytes & 1) {
+  ASSERT_EQ(header.size() + listed.dataBytes + (listed.dataBytes & 1), file.size());
+  if (listed.dataBytes & 1) {
     EXPECT_EQ(file.back(), 0) << "pad byte";
   }
 }
@@ -334,9 +334,9 @@ TEST_P(SoundFormat, WaveFileMatchesTheCatalogueByteForByte) {
 class MpegSoundFormat : public testing::TestWithParam<SoundSpec> {};
 
 TEST_P(MpegSoundFormat, DataIsARunOfWholeLayer3FramesWithoutTags) {
-  const SoundSpec& spec = GetParam();
-  const auto file = bytesOf(assets::rawAsset("sound" + std::to_string(spec.number) + ".wav"));
-  const std::size_t begin = 70, end = begin + spec.dataBytes;
+  const SoundSpec& listed = GetParam();
+  const auto file = bytesOf(assets::rawAsset("sound" + std::to_string(listed.number) + ".wav"));
+  const std::size_t begin = 70, end = begin + listed.dataBytes;
   std::vector<std::size_t> sizes;
   for (std::size_t at = begin; at + 4 <= end;) {
     const unsigned char* h = file.data() + at;
@@ -353,19 +353,19 @@ TEST_P(MpegSoundFormat, DataIsARunOfWholeLayer3FramesWithoutTags) {
     sizes.push_back(size);
     at += size;
   }
-  EXPECT_EQ(sizes.size(), static_cast<std::size_t>(spec.mpegFrames));
+  EXPECT_EQ(sizes.size(), static_cast<std::size_t>(listed.mpegFrames));
   std::size_t total = 0;
   for (auto s : sizes) total += s;
-  EXPECT_EQ(total, spec.dataBytes) << "frames must fill the data block exactly";
+  EXPECT_EQ(total, listed.dataBytes) << "frames must fill the data block exactly";
 }
 
 TEST_P(SoundFormat, DecodesToTheCatalogueLength) {
-  const SoundSpec& spec = GetParam();
-  const assets::Pcm pcm = assets::decodeSound(spec.number);
-  EXPECT_EQ(pcm.sampleRate, spec.mpegFrames ? 44100 : 11025);
-  EXPECT_EQ(pcm.channels, spec.mpegFrames ? 2 : 1);
-  EXPECT_EQ(pcm.frames(), spec.samplesPerChannel);
-  EXPECT_EQ(pcm.samples.size(), spec.samplesPerChannel * pcm.channels);
+  const SoundSpec& listed = GetParam();
+  const assets::Pcm pcm = assets::decodeSound(listed.number);
+  EXPECT_EQ(pcm.sampleRate, listed.mpegFrames ? 44100 : 11025);
+  EXPECT_EQ(pcm.channels, listed.mpegFrames ? 2 : 1);
+  EXPECT_EQ(pcm.frames(), listed.samplesPerChannel);
+  EXPECT_EQ(pcm.samples.size(), listed.samplesPerChannel * pcm.channels);
 }
 
 std::string soundName(const testing::TestParamInfo<SoundSpec>& p) {
@@ -472,12 +472,12 @@ TEST(Icon, ShowsABlueFrameAroundAKeypad) {
 TEST(LoadAll, DecodesEveryPictureAndSound) {
   const assets::AssetSet set = assets::loadAll();
   EXPECT_EQ(set.pictures.size(), std::size(kPictureSpecs));
-  for (const auto& spec : kPictureSpecs) {
-    ASSERT_TRUE(set.pictures.count(spec.name)) << spec.name;
-    EXPECT_EQ(set.pictures.find(spec.name)->second.size(), QSize(spec.width, spec.height));
+  for (const auto& listed : kPictureSpecs) {
+    ASSERT_TRUE(set.pictures.count(listed.name)) << listed.name;
+    EXPECT_EQ(set.pictures.find(listed.name)->second.size(), QSize(listed.width, listed.height));
   }
-  for (const auto& spec : kSoundSpecs) {
-    EXPECT_EQ(set.sounds[spec.number - 1].frames(), spec.samplesPerChannel);
+  for (const auto& listed : kSoundSpecs) {
+    EXPECT_EQ(set.sounds[listed.number - 1].frames(), listed.samplesPerChannel);
   }
   EXPECT_FALSE(set.icon.isNull());
 }

@@ -69,10 +69,10 @@ def riff_pcm8(samples):
 
 def band_noise(rng, n, rate, lo, hi):
     """White noise limited to [lo, hi] Hz by zeroing the spectrum outside the band."""
-    spec = np.fft.rfft(rng.standard_normal(n))
+    spectrum = np.fft.rfft(rng.standard_normal(n))
     f = np.fft.rfftfreq(n, 1 / rate)
-    spec[(f < lo) | (f > hi)] = 0
-    out = np.fft.irfft(spec, n)
+    spectrum[(f < lo) | (f > hi)] = 0
+    out = np.fft.irfft(spectrum, n)
     return out / np.sqrt(np.mean(out**2))
 
 
