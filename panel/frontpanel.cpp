@@ -20,9 +20,7 @@
 #include "accessible.h"
 #include "design.h"
 #include "displayfont.h"
-#ifdef TASTOLIX_HAVE_KEYMAP
 #include "keymap.h"
-#endif
 
 namespace tastolix::panel {
 namespace {
@@ -338,7 +336,6 @@ void FrontPanel::cameToFront() {
 // ---- keyboard -----------------------------------------------------------------------------------
 
 void FrontPanel::keyPressEvent(QKeyEvent* event) {
-#ifdef TASTOLIX_HAVE_KEYMAP
   const KeyDownAction action = mapKeyDown(*event);
   switch (action.command) {
     case KeyCommand::None:
@@ -366,7 +363,6 @@ void FrontPanel::keyPressEvent(QKeyEvent* event) {
       emit contextMenuRequested(frameGeometry().topLeft() + QPoint(26, 39));
       break;
   }
-#endif
   // Keys are not marked handled: whatever Qt does with them by itself goes on.
   event->ignore();
 }
@@ -374,9 +370,7 @@ void FrontPanel::keyPressEvent(QKeyEvent* event) {
 void FrontPanel::keyReleaseEvent(QKeyEvent* event) {
   event->ignore();
   if (event->isAutoRepeat()) return;  // only the real release lets the keys up
-#ifdef TASTOLIX_HAVE_KEYMAP
   if (isOffKey(*event)) OffMouseUp(Qt::LeftButton);
-#endif
   MUp();
 }
 
