@@ -127,10 +127,9 @@ const Damage kWaveDamage[] = {
      }},
 };
 
-class DamagedWave : public testing::TestWithParam<std::tuple<int, Damage>> {};
-
-TEST_P(DamagedWave, ThrowsAssetErrorNamingTheSound) {
-  const auto& [n, damage] = GetParam();
+// Damages a copy of sound n and expects the decoder to refuse it with an error that
+// names the sound.
+void expectDamagedSoundRefused(int n, const Damage& damage) {
   const std::string name = "sound" + std::to_string(n) + ".wav";
   QByteArray data = assets::rawAsset(name);
   data.detach();
@@ -142,6 +141,13 @@ TEST_P(DamagedWave, ThrowsAssetErrorNamingTheSound) {
     EXPECT_EQ(e.asset(), name);
     EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
   }
+}
+
+class DamagedWave : public testing::TestWithParam<std::tuple<int, Damage>> {};
+
+TEST_P(DamagedWave, ThrowsAssetErrorNamingTheSound) {
+  const auto& [n, damage] = GetParam();
+  expectDamagedSoundRefused(n, damage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DamagedWave,
@@ -182,16 +188,7 @@ class DamagedMpegWave : public testing::TestWithParam<std::tuple<int, Damage>> {
 
 TEST_P(DamagedMpegWave, ThrowsAssetErrorNamingTheSound) {
   const auto& [n, damage] = GetParam();
-  const std::string name = "sound" + std::to_string(n) + ".wav";
-  QByteArray data = assets::rawAsset(name);
-  data.detach();
-  damage.apply(data);
-  try {
-    const assets::Pcm pcm = assets::decodeWave(name, data);
-    ADD_FAILURE() << damage.what << ": decoded " << pcm.frames() << " samples";
-  } catch (const assets::AssetError& e) {
-    EXPECT_EQ(e.asset(), name);
-  }
+  expectDamagedSoundRefused(n, damage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, DamagedMpegWave,
