@@ -9,6 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace tastolix::panel {
 namespace {
 
@@ -17,6 +20,10 @@ constexpr pa_sample_spec kSpec{PA_SAMPLE_S16NE, PulseSoundSink::kRate, PulseSoun
 // only has to ride out a busy moment of the machine without running dry.
 constexpr pa_usec_t kBufferUs = 20'000;
 constexpr int kInaudible = 32;  // -60 dBFS
+
+pa_usec_t toUsec(std::chrono::milliseconds ms) {
+  return static_cast<pa_usec_t>(ms.count()) * 1000;
+}
 
 }  // namespace
 
@@ -49,7 +56,7 @@ std::vector<std::int16_t> toStereo44100(const SoundData& sound) {
 }
 
 PulseSoundSink::PulseSoundSink(std::function<void()> missingSound)
-    : missingSound_(std::move(missingSound)) {}
+    : missingSound_(std::move(missingSound)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 void PulseSoundSink::start(std::array<SoundData, 4> sounds) {
   if (starter_.joinable()) return;
@@ -64,51 +71,51 @@ void PulseSoundSink::run(std::array<SoundData, 4> sounds) {
   loaded_ = true;
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) {
-    state_ = -1;
+    state_ = State::Waiting;  // no loop, no retries: silent for good
     return;
   }
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tastolix");
-  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "tastolix");
+  api_ = pa_threaded_mainloop_get_api(loop_);
   pa_threaded_mainloop_lock(loop_);
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Tastolix", props);
-  pa_proplist_free(props);
-  if (context_ != nullptr) {
-    pa_context_set_state_callback(context_, &PulseSoundSink::contextState, this);
+  if (wakeFd_ >= 0) {
+    wakeEvent_ = api_->io_new(
+        api_, wakeFd_, PA_IO_EVENT_INPUT,
+        [](pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self) {
+          static_cast<PulseSoundSink*>(self)->woken();
+        },
+        this);
   }
-  const bool connected =
-      context_ != nullptr &&
-      pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+  open();
   pa_threaded_mainloop_unlock(loop_);
-  if (!connected || pa_threaded_mainloop_start(loop_) < 0) state_ = -1;
+  if (pa_threaded_mainloop_start(loop_) < 0) state_ = State::Waiting;
 }
 
 PulseSoundSink::~PulseSoundSink() {
   if (starter_.joinable()) starter_.join();
-  if (loop_ == nullptr) return;
-  pa_threaded_mainloop_lock(loop_);
-  if (stream_ != nullptr) {
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+  if (loop_ != nullptr) {
+    pa_threaded_mainloop_lock(loop_);
+    if (retryEvent_ != nullptr) api_->time_free(retryEvent_);
+    if (wakeEvent_ != nullptr) api_->io_free(wakeEvent_);
+    retryEvent_ = nullptr;
+    wakeEvent_ = nullptr;
+    close();
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);  // drops a close still scheduled, without running it
   }
-  if (context_ != nullptr) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
-  pa_threaded_mainloop_unlock(loop_);
-  pa_threaded_mainloop_stop(loop_);
-  pa_threaded_mainloop_free(loop_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 bool PulseSoundSink::waitUntilReady(int timeoutMs) {
   if (!starter_.joinable()) return false;
-  for (int waited = 0; state_ == 0 && waited < timeoutMs; ++waited) {
+  const auto busy = [this] {
+    const State s = state_;
+    return s == State::Idle || s == State::Opening;
+  };
+  for (int waited = 0; busy() && waited < timeoutMs; ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return state_ == 1;
+  const State s = state_;
+  return s == State::Resting || s == State::Playing;
 }
 
 void PulseSoundSink::play(int n) {
@@ -119,12 +126,34 @@ void PulseSoundSink::play(int n) {
   }
   ++requests_;
   request_.store((requests_ << 3) | static_cast<std::uint64_t>(n), std::memory_order_release);
-  if (state_ != 1 || startPending_.exchange(true)) return;
-  pa_threaded_mainloop_lock(loop_);
-  pa_mainloop_api_once(
-      pa_threaded_mainloop_get_api(loop_),
-      [](pa_mainloop_api*, void* self) { startRequested(self); }, this);
-  pa_threaded_mainloop_unlock(loop_);
+  if (wakeFd_ < 0 || wakePending_.exchange(true)) return;
+  const std::uint64_t one = 1;
+  // Cannot block (non-blocking, and the counter cannot come near overflow); should it fail,
+  // the request is still taken up by the next wake or the next ready stream.
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void PulseSoundSink::woken() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &count, sizeof count);
+  wakePending_ = false;  // later requests wake the loop again
+  startRequested();
+}
+
+void PulseSoundSink::open() {
+  state_ = State::Opening;
+  openedAt_ = std::chrono::steady_clock::now();
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tastolix");
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "tastolix");
+  context_ = pa_context_new_with_proplist(api_, "Tastolix", props);
+  pa_proplist_free(props);
+  if (context_ == nullptr) {
+    failed();
+    return;
+  }
+  pa_context_set_state_callback(context_, &PulseSoundSink::contextState, this);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) failed();
 }
 
 void PulseSoundSink::contextState(pa_context* context, void* self) {
@@ -135,7 +164,7 @@ void PulseSoundSink::contextState(pa_context* context, void* self) {
       break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-      sink->state_ = -1;
+      sink->failed();
       break;
     default:
       break;
@@ -149,7 +178,7 @@ void PulseSoundSink::openStream() {
   stream_ = pa_stream_new_with_proplist(context_, "Tastolix", &kSpec, nullptr, props);
   pa_proplist_free(props);
   if (stream_ == nullptr) {
-    state_ = -1;
+    failed();
     return;
   }
   pa_stream_set_state_callback(stream_, &PulseSoundSink::streamState, this);
@@ -160,48 +189,106 @@ void PulseSoundSink::openStream() {
   attr.prebuf = 0;  // play at once, and never stop to refill after running dry
   attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(-1);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                 nullptr) < 0) {
-    state_ = -1;
-  }
+  // Corked from the start: a program that makes no sound never has the server play for it.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) failed();
 }
 
 void PulseSoundSink::streamState(pa_stream* stream, void* self) {
   auto* sink = static_cast<PulseSoundSink*>(self);
   switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-      sink->state_ = 1;
-      if (sink->request_.load() != 0) startRequested(sink);  // asked for before we were ready
+      sink->retry_ = kRetryFirst;
+      sink->state_ = State::Resting;
+      // A request that waited for a slow connection would come out of step with its key.
+      if (std::chrono::steady_clock::now() - sink->openedAt_ > kFresh) {
+        sink->started_ = sink->request_.load();
+      }
+      sink->startRequested();
       break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-      sink->state_ = -1;
+      sink->failed();
       break;
     default:
       break;
   }
 }
 
+void PulseSoundSink::failed() {
+  state_ = State::Waiting;
+  started_ = request_.load();  // what was asked for so far is dropped, never played later
+  current_ = nullptr;
+  if (closing_) return;
+  closing_ = true;
+  // Closed outside libpulse's callbacks, which may still be running for these objects.
+  pa_mainloop_api_once(api_, &PulseSoundSink::closeDeferred, this);
+}
+
+void PulseSoundSink::closeDeferred(pa_mainloop_api* api, void* self) {
+  auto* sink = static_cast<PulseSoundSink*>(self);
+  sink->close();
+  sink->closing_ = false;
+  timeval due{};
+  pa_timeval_add(pa_gettimeofday(&due), toUsec(sink->retry_));
+  sink->retryEvent_ = api->time_new(api, &due, &PulseSoundSink::retryDue, sink);
+  sink->retry_ = std::min(sink->retry_ * 2, kRetryMax);
+}
+
+void PulseSoundSink::retryDue(pa_mainloop_api* api, pa_time_event* event, const timeval*,
+                              void* self) {
+  auto* sink = static_cast<PulseSoundSink*>(self);
+  api->time_free(event);
+  sink->retryEvent_ = nullptr;
+  sink->started_ = sink->request_.load();  // asked for while no server was reachable: dropped
+  sink->open();
+}
+
+void PulseSoundSink::close() {
+  if (stream_ != nullptr) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  current_ = nullptr;
+}
+
 void PulseSoundSink::streamWrite(pa_stream*, std::size_t bytes, void* self) {
   static_cast<PulseSoundSink*>(self)->feed(bytes);
 }
 
-void PulseSoundSink::startRequested(void* self) {
-  auto* sink = static_cast<PulseSoundSink*>(self);
-  sink->startPending_ = false;  // later requests schedule a start of their own
-  const std::uint64_t request = sink->request_.load(std::memory_order_acquire);
-  if (request == sink->started_ || sink->stream_ == nullptr || sink->state_ != 1) return;
-  sink->started_ = request;
-  sink->current_ = &sink->sounds_[static_cast<std::size_t>((request & 7u) - 1)];
-  sink->position_ = 0;
-  // Drop what is queued (the server rewinds its own buffer too) and queue the new sound's
-  // start in its place.
-  if (pa_operation* op = pa_stream_flush(sink->stream_, nullptr, nullptr)) pa_operation_unref(op);
-  sink->feed(pa_usec_to_bytes(kBufferUs, &kSpec));
+void PulseSoundSink::startRequested() {
+  const std::uint64_t request = request_.load(std::memory_order_acquire);
+  const State state = state_;
+  if (request == started_ || stream_ == nullptr ||
+      (state != State::Resting && state != State::Playing)) {
+    return;  // nothing new, or kept until the stream is ready (dropped if it fails)
+  }
+  started_ = request;
+  current_ = &sounds_[static_cast<std::size_t>((request & 7u) - 1)];
+  position_ = 0;
+  silence_ = 0;
+  state_ = State::Playing;
+  // Drop what is queued (the server rewinds its own buffer too), queue the new sound's start
+  // in its place, and let the stream run again if it rested: the three go out in this order.
+  if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+  feed(pa_usec_to_bytes(kBufferUs, &kSpec));
+  if (state == State::Resting) {
+    if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
+  }
 }
 
 void PulseSoundSink::feed(std::size_t bytes) {
-  if (stream_ == nullptr || bytes == 0) return;
+  if (stream_ == nullptr || bytes == 0 || state_ != State::Playing) return;
   void* data = nullptr;
   std::size_t size = bytes;
   if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
@@ -216,6 +303,14 @@ void PulseSoundSink::feed(std::size_t bytes) {
   }
   std::memset(out + done, 0, (values - done) * sizeof(std::int16_t));
   pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+  // The stream runs at most a buffer ahead of what is heard, so once kHold of silence has
+  // been written the sound has played out: cork, and the server stops asking for data.
+  silence_ += (values - done) * sizeof(std::int16_t);
+  if (silence_ >= pa_usec_to_bytes(toUsec(kHold), &kSpec)) {
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+    state_ = State::Resting;
+    current_ = nullptr;
+  }
 }
 
 }  // namespace tastolix::panel

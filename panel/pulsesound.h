@@ -7,24 +7,41 @@
 // press on this machine (a new sound can only start at the next buffer, behind a full one);
 // flushing the stream here lets the server rewind, and the onset came at 7 to 14 ms.
 //
-// How: one playback stream named "Tastolix" (signed 16-bit, 44100 Hz, stereo) is opened at
-// start-up and kept running, fed from a small buffer with the current sound and silence
-// after it. Starting a sound flushes what is queued, so the server rewinds and plays the new
-// sound's first samples within its own latency of a few milliseconds: a new sound cuts the
-// old one off and is heard at once.
+// One playback stream named "Tastolix" (signed 16-bit, 44100 Hz, stereo), fed from a small
+// buffer with the current sound and silence after it. Starting a sound flushes what is
+// queued, so the server rewinds and plays the new sound's first samples within its own
+// latency of a few milliseconds: a new sound cuts the old one off and is heard at once.
 //
-// play() costs one atomic store; only the first request after a write takes the loop's lock
-// to schedule the write, so a million restarts in one paste end in one flush and one write
-// of the last sound requested. All stream work runs on libpulse's own thread.
+// Contract
+// - play() is called on the UI thread only. It never waits: it stores the request in one
+//   atomic word and, only for the first request since the last one was taken up, writes to an
+//   eventfd that wakes libpulse's thread. It takes no lock and makes no call into libpulse.
+//   A million restarts in one paste therefore end in one flush and one write of the last
+//   sound requested (a few more if the loop happens to take one up in between).
+// - start() is called once, on the UI thread, when the window has painted. The sounds are
+//   converted and the first connection made on a thread of the sink's own, which ends then.
+// - Everything else runs on libpulse's thread, in this state machine:
 //
-// Start-up does not wait: start() hands over the decoded sounds, which are converted and
-// the server connected on a thread of the sink's own (the program calls it once its window
-// has painted, so the work does not compete with the first paint); a request made before
-// the stream is ready plays once it is. Without a server (or when loading fails) the sink stays
-// silent and reports nothing. A sound without samples plays `missingSound` instead.
+//     Opening  --stream ready-->            Resting (corked; a fresh waiting request plays)
+//     Resting  --request-->                 Playing (flush, write the sound's start, uncork)
+//     Playing  --request-->                 Playing (flush, write the new sound's start)
+//     Playing  --sound out + kHold silence-> Resting (cork)
+//     any      --context or stream fails--> Waiting (everything closed, requests dropped)
+//     Waiting  --retry timer-->             Opening (new context and stream, same names)
+//
+//   Resting: the corked stream asks for no data, so the server may suspend its sink, and the
+//   program has no timer, no thread and no stream that wakes it. Waiting: the retry interval
+//   starts at kRetryFirst and doubles up to kRetryMax; it starts again from the first once a
+//   stream is ready. A request made while Waiting is dropped, never played when the server
+//   is back; one made while Opening plays once the stream is ready, unless opening took
+//   longer than kFresh (it would come out late and out of step with the key).
+// - The destructor (UI thread) stops libpulse's thread; no callback runs after it returns.
+// - Failures are never reported: without a server the program is simply silent. A sound
+//   without samples plays `missingSound` instead (on the UI thread, inside play()).
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -35,6 +52,10 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_mainloop_api;
+struct pa_io_event;
+struct pa_time_event;
+struct timeval;
 
 namespace tastolix::panel {
 
@@ -43,7 +64,7 @@ class PulseSoundSink final : public SoundSink {
   // `missingSound` runs on the caller's (UI) thread in place of a sound without samples.
   explicit PulseSoundSink(std::function<void()> missingSound);
   // Takes the sounds (sound n at [n - 1]) and starts converting and connecting; later calls
-  // do nothing. Requests made before it are kept.
+  // do nothing. Requests made before it are kept for the first connection.
   void start(std::array<SoundData, 4> sounds);
   ~PulseSoundSink() override;
   PulseSoundSink(const PulseSoundSink&) = delete;
@@ -51,20 +72,36 @@ class PulseSoundSink final : public SoundSink {
 
   void play(int n) override;
 
-  // Blocks until the stream is ready or the connection has failed (at most `timeoutMs`);
-  // true when ready. For benchmarks and diagnostics; the program never waits.
+  // Blocks until the stream is ready or the connection attempt has failed (at most
+  // `timeoutMs`); true when ready. For benchmarks and tests; the program never waits.
   bool waitUntilReady(int timeoutMs);
 
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
+  // Silence played after a sound before the stream is corked. Fast typing (a key every 80 to
+  // 300 ms) and the pauses while a figure is read keep the stream running; a second without
+  // a key lets it rest, and the server suspends its sink after its own idle time.
+  static constexpr std::chrono::milliseconds kHold{1000};
+  static constexpr std::chrono::milliseconds kRetryFirst{100};
+  static constexpr std::chrono::milliseconds kRetryMax{2000};
+  static constexpr std::chrono::milliseconds kFresh{250};
 
  private:
+  enum class State { Idle, Opening, Resting, Playing, Waiting };
+
   static void contextState(pa_context* context, void* self);
   static void streamState(pa_stream* stream, void* self);
   static void streamWrite(pa_stream* stream, std::size_t bytes, void* self);
-  static void startRequested(void* self);     // runs on libpulse's thread
+  static void retryDue(pa_mainloop_api* api, pa_time_event* event, const timeval* tv, void* self);
+  static void closeDeferred(pa_mainloop_api* api, void* self);
   void run(std::array<SoundData, 4> sounds);  // the sink's thread
+  // libpulse's thread only:
+  void open();
   void openStream();
+  void failed();
+  void close();
+  void woken();
+  void startRequested();
   void feed(std::size_t bytes);
 
   // Written by the sink's thread before `loaded_` is set, read-only afterwards.
@@ -73,20 +110,29 @@ class PulseSoundSink final : public SoundSink {
   std::atomic<bool> loaded_{false};
   std::function<void()> missingSound_;
   std::thread starter_;
+  int wakeFd_ = -1;  // eventfd: play() -> libpulse's thread
 
   pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
-  pa_stream* stream_ = nullptr;
-  std::atomic<int> state_{0};  // 0 connecting, 1 ready, -1 failed
+  pa_mainloop_api* api_ = nullptr;
+  std::atomic<State> state_{State::Idle};
 
   // Request word: (request number << 3) | sound number; written by play() only.
   std::atomic<std::uint64_t> request_{0};
-  std::uint64_t requests_ = 0;             // UI thread only
-  std::atomic<bool> startPending_{false};  // a start is scheduled on libpulse's thread
+  std::uint64_t requests_ = 0;            // UI thread only
+  std::atomic<bool> wakePending_{false};  // the eventfd was written and not yet taken up
+
   // libpulse's thread only:
-  std::uint64_t started_ = 0;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_io_event* wakeEvent_ = nullptr;
+  pa_time_event* retryEvent_ = nullptr;
+  bool closing_ = false;  // a failure is being handled; the close is scheduled
+  std::chrono::milliseconds retry_ = kRetryFirst;
+  std::chrono::steady_clock::time_point openedAt_;
+  std::uint64_t started_ = 0;  // the last request taken up (played or dropped)
   const std::vector<std::int16_t>* current_ = nullptr;
   std::size_t position_ = 0;  // in samples
+  std::size_t silence_ = 0;   // bytes of silence written since the sound ended
 };
 
 // Converts a decoded sound to 44100 Hz stereo (linear interpolation) and drops its
