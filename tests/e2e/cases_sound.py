@@ -3,6 +3,7 @@ output is a null sink; the sink's monitor is recorded while keys are pressed, an
 burst is matched to the press that caused it, by its onset, its length and its shape against
 the program's own embedded sounds. Without any sound server the program works silently."""
 
+import os
 import time
 
 import harness as h
@@ -155,3 +156,179 @@ def silent_without_sound_server(args):
         s.keys("q")
         rc = s.wait_exit(5)
         check(rc == 0, "Q ended the program with status %d" % rc)
+
+
+# -- a sound server that goes away, comes late, or may sleep
+
+CLICK_KEY = "Tclear"  # C: clicks on every press and never fills the display
+REST_CPU_MS = 10  # the program's CPU time over 15 s of rest, at most
+REST_SWITCHES = 50  # and its threads' context switches over the same 15 s
+
+
+def click(s):
+    """Presses C with the mouse; returns the moment the press left for the X server."""
+    s.move_to(*s.key_center(CLICK_KEY))
+    return s.screen.press_button(1)
+
+
+def recorded_bursts(rec):
+    """Stops the recorder; (monotonic ms, length ms) of every sound burst it heard."""
+    rec.stop()
+    clock, samples = rec.result()
+    found = [(clock(a), b - a) for a, b in h.bursts(h.envelope(samples, h.RATE), THRESHOLD,
+                                                     gap_ms=GAP_MS)]
+    log("recorded %.1f s, %d bursts" % (len(samples) / h.RATE, len(found)))
+    return found
+
+
+def expect_clicks(found, presses, what):
+    """Every press in `presses` is heard within LATENCY_MS, as one burst as long as a click,
+    and nothing else is heard at all."""
+    rate, samples = h.reference_sounds()[1]
+    click_ms = h.bursts(h.envelope(list(samples), rate), THRESHOLD, gap_ms=GAP_MS)
+    click_len = click_ms[-1][1] - click_ms[0][0]
+    rest = list(found)
+    for t0 in presses:
+        near = [b for b in rest if t0 - 100 <= b[0] <= t0 + LATENCY_MS]
+        check(len(near) == 1, "%s: a click pressed at %.0f ms was heard %d times (bursts at %s)"
+              % (what, t0, len(near), ", ".join("%.0f" % (t - t0) for t, _ in found) or "none"))
+        onset, length = near[0]
+        log("%s: click heard %.1f ms after the press, for %d ms (click: %d ms)"
+            % (what, onset - t0, length, click_len))
+        check(onset - t0 > -2, "%s: the click was heard before its press" % what)
+        check(fits_length(length, (0, click_len)),
+              "%s: a sound of %d ms was heard for a click of %d ms" % (what, length, click_len))
+        rest.remove(near[0])
+    check(not rest, "%s: sounds that no press explains, at %s ms after the first press"
+          % (what, ", ".join("%+.0f" % (t - presses[0]) for t, _ in rest)))
+
+
+def process_cost(pid):
+    """(CPU ns, context switches) of every thread of a process so far."""
+    cpu = switches = 0
+    task = "/proc/%d/task" % pid
+    for tid in os.listdir(task):
+        try:
+            with open(os.path.join(task, tid, "schedstat")) as f:
+                cpu += int(f.read().split()[0])
+            with open(os.path.join(task, tid, "status")) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
+    return cpu, switches
+
+
+@case("sound_after_server_restart")
+def sound_after_server_restart(args):
+    """The private PulseAudio is stopped and started again mid-run: the next click is heard
+    with the usual latency and the stream is named Tastolix again; a click made while no
+    server ran is never played, not even once the server is back."""
+    with Session(args.binary, args.artifacts, "restart", sound=True) as s:
+        rec = s.start_recording()
+        s.start_program()
+        time.sleep(1.0)  # the program opens its sound stream on a worker thread
+        first = click(s)
+        time.sleep(0.5)
+        expect_clicks(recorded_bursts(rec), [first], "before the restart")
+
+        s.stop_sound_server()
+        time.sleep(0.5)
+        click(s)  # asked for while no server is reachable: dropped
+        time.sleep(0.5)
+        # The server comes back, recorded from the start, before the program can reach it:
+        # a dropped sound that came out on the reconnect would be heard here.
+        s.start_pulseaudio(program_socket=False)
+        rec = s.start_recording()
+        time.sleep(0.5)
+        s.open_program_socket()
+        time.sleep(3.0)  # retries come at most two seconds apart
+        second = click(s)
+        time.sleep(0.5)
+        inputs = s.sink_inputs()
+        expect_clicks(recorded_bursts(rec), [second], "after the restart")
+        check('media.name = "Tastolix"' in inputs and 'application.name = "Tastolix"' in inputs,
+              "the program's stream after the restart is not named Tastolix:\n" + inputs)
+
+
+@case("sound_server_started_late")
+def sound_server_started_late(args):
+    """The sound server starts a second after the program: a click three seconds later is
+    heard with the usual latency."""
+    with Session(args.binary, args.artifacts, "late", sound=True, start_sound=False) as s:
+        t_start = h.now_ms()
+        s.start_program()
+        time.sleep(max(0.0, 1.0 - (h.now_ms() - t_start) / 1000))
+        log("sound server started %.0f ms after the program" % (h.now_ms() - t_start))
+        t_server = h.now_ms()
+        s.start_pulseaudio()
+        rec = s.start_recording()
+        time.sleep(max(0.0, 3.0 - (h.now_ms() - t_server) / 1000))
+        pressed = click(s)
+        time.sleep(0.5)
+        expect_clicks(recorded_bursts(rec), [pressed], "server started late")
+
+
+def rest_and_measure(s, wait_s=10, measure_s=15):
+    """After `wait_s` s without a key: the sink must be suspended and the program must cost
+    next to nothing over the next `measure_s` s."""
+    time.sleep(wait_s)
+    state = s.sink_state()
+    corked = [line.strip() for line in s.sink_inputs().splitlines() if "Corked:" in line]
+    log("sink %s after %d s without a key; the program's stream: %s"
+        % (state, wait_s, ", ".join(corked) or "none"))
+    cpu0, sw0 = process_cost(s.program.pid)
+    time.sleep(measure_s)
+    cpu1, sw1 = process_cost(s.program.pid)
+    cpu_ms, switches = (cpu1 - cpu0) / 1e6, sw1 - sw0
+    log("at rest for %d s: the program used %.2f ms of CPU and %d context switches"
+        % (measure_s, cpu_ms, switches))
+    check(state == "SUSPENDED", "the sink is %s, not SUSPENDED, %d s after the last key"
+          % (state, wait_s))
+    check(cpu_ms <= REST_CPU_MS and switches <= REST_SWITCHES,
+          "at rest the program used %.1f ms of CPU (at most %d) and %d context switches "
+          "(at most %d) over %d s" % (cpu_ms, REST_CPU_MS, switches, REST_SWITCHES, measure_s))
+    check(s.sink_state() == "SUSPENDED", "the sink woke up while no key was pressed")
+
+
+@case("sound_rests_when_idle")
+def sound_rests_when_idle(args):
+    """With a PulseAudio that suspends idle sinks after 1 s: a few clicks, then 10 s of rest
+    leave the sink SUSPENDED and the program costs next to nothing over the next 15 s; the
+    next click is heard at once."""
+    with Session(args.binary, args.artifacts, "rest", sound=True, start_sound=False) as s:
+        s.start_pulseaudio(suspend_after=1, keep_running=False)
+        s.start_program()
+        time.sleep(1.0)
+        for _ in range(3):
+            click(s)
+            time.sleep(0.3)
+        check("Tastolix" in s.sink_inputs(), "the program opened no stream")
+        rest_and_measure(s)
+        s.keep_sink_running()  # so that the recording runs in real time
+        rec = s.start_recording()
+        pressed = click(s)
+        time.sleep(0.5)
+        expect_clicks(recorded_bursts(rec), [pressed], "after the rest")
+
+
+@case("sound_pipewire")
+def sound_pipewire(args):
+    """Under PipeWire with WirePlumber and its PulseAudio service (Debian 12's desktop sound
+    stack): clicks are heard with the usual latency, and at rest the program lets PipeWire
+    suspend the sink."""
+    with Session(args.binary, args.artifacts, "pipewire", sound=True, start_sound=False) as s:
+        s.start_pipewire()
+        rec = s.start_recording()
+        s.start_program()
+        time.sleep(1.0)
+        presses = []
+        for _ in range(3):
+            presses.append(click(s))
+            time.sleep(0.5)
+        expect_clicks(recorded_bursts(rec), presses, "PipeWire")
+        check("Tastolix" in s.sink_inputs(), "the program's stream is not named Tastolix")
+        s.stop_keepalive()
+        # WirePlumber suspends a node after 5 s of idleness
+        rest_and_measure(s, wait_s=10, measure_s=10)

@@ -343,11 +343,12 @@ class Session:
     """
 
     def __init__(self, binary, artifacts, name, sound=False, window_manager=True,
-                 no_sound_server=False, x_server=True, extra_env=None):
+                 no_sound_server=False, x_server=True, extra_env=None, start_sound=True):
         self.binary = os.path.abspath(binary)
         self.artifacts = artifacts
         self.name = name
         self.want_sound = sound
+        self.start_sound = start_sound  # False: the case starts its sound server itself
         self.want_x = x_server
         self.want_wm = window_manager and x_server
         self.no_sound_server = no_sound_server
@@ -362,6 +363,10 @@ class Session:
         self.origin = None
         self.recorder = None
         self.clip_owner = None
+        self.pulse = None
+        self.keepalive = None
+        self.pipewire = []
+        self.harness_socket = None
 
     # -- life cycle
 
@@ -375,7 +380,7 @@ class Session:
                 self.start_x()
             if self.want_wm:
                 self.start_openbox()
-            if self.want_sound:
+            if self.want_sound and self.start_sound:
                 self.start_pulseaudio()
         except BaseException:
             self.__exit__(*sys.exc_info())
@@ -464,31 +469,119 @@ class Session:
         wait_for(ready, 10, what="openbox to manage the screen")
         log("openbox running (pid %d)" % proc.pid)
 
-    def start_pulseaudio(self):
+    def start_pulseaudio(self, program_socket=True, suspend_after=None, keep_running=True):
+        """Starts a private PulseAudio whose only output is the null sink e2esink.
+
+        The harness's own clients (pactl, the recorder, the keep-alive stream) reach it on a
+        socket of their own; the program's usual socket (in the private XDG_RUNTIME_DIR) is
+        opened with it, or later by open_program_socket(), so that a case can record a
+        server that the program cannot reach yet. suspend_after: seconds of idleness after
+        which the server suspends the sink. keep_running: a silent stream keeps the null
+        sink running, so its monitor delivers the sound in real time from the first moment
+        on (an idle null sink renders late and in big blocks)."""
         need_programs("pulseaudio", "pactl", "parec", "pacat")
+        self.harness_socket = os.path.join(self.tmp, "harness.sock")
         conf = os.path.join(self.tmp, "null.pa")
         with open(conf, "w") as f:
-            f.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+            f.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n"
                     "load-module module-null-sink sink_name=e2esink rate=44100 channels=2\n"
-                    "set-default-sink e2esink\n")
-        proc = self.procs.start("pulseaudio", [
+                    "set-default-sink e2esink\n" % self.harness_socket)
+            if suspend_after is not None:
+                f.write("load-module module-suspend-on-idle timeout=%d\n" % suspend_after)
+            if program_socket:
+                f.write("load-module module-native-protocol-unix auth-anonymous=1\n")
+        self.pulse = self.procs.start("pulseaudio", [
             "pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
             "--disallow-exit", "--use-pid-file=no", "--log-target=stderr", "--log-level=error"],
             env=self.env(), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.tmp, "pulseaudio.log"), "w"))
+            stderr=open(os.path.join(self.tmp, "pulseaudio.log"), "a"))
+        proc = self.pulse
 
         def ready():
             check(proc.poll() is None, "pulseaudio ended at once: %s"
                   % open(os.path.join(self.tmp, "pulseaudio.log")).read())
-            return subprocess.run(["pactl", "info"], env=self.env(), capture_output=True,
+            return subprocess.run(["pactl", "info"], env=self.sound_env(), capture_output=True,
                                   timeout=5).returncode == 0
         wait_for(ready, 10, what="the private PulseAudio server")
-        # A silent stream keeps the null sink running, so its monitor delivers the sound in
-        # real time from the first moment on (an idle null sink renders late and in big blocks).
-        self.procs.start("pacat", ["pacat", "--playback", "--raw", "--format=s16le", "--rate=44100",
-                                   "--channels=2", "--latency-msec=10", "/dev/zero"],
-                         env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if keep_running:
+            self.keep_sink_running()
         log("pulseaudio with a null sink running (pid %d)" % proc.pid)
+
+    def open_program_socket(self):
+        """Lets the program reach the private PulseAudio at its usual socket."""
+        self.run(["pactl", "load-module", "module-native-protocol-unix", "auth-anonymous=1"],
+                 env=self.sound_env())
+
+    def keep_sink_running(self):
+        self.keepalive = self.procs.start(
+            "pacat", ["pacat", "--playback", "--raw", "--format=s16le", "--rate=44100",
+                      "--channels=2", "--latency-msec=10", "/dev/zero"],
+            env=self.sound_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop_keepalive(self):
+        if self.keepalive is not None:
+            self.procs.stop(self.keepalive)
+            self.keepalive = None
+
+    def stop_sound_server(self):
+        """Ends the recorder, the keep-alive stream and the sound server (whichever run)."""
+        if self.recorder is not None:
+            self.recorder.stop()
+            self.recorder = None
+        for proc in (self.keepalive, self.pulse) + tuple(reversed(self.pipewire)):
+            if proc is not None:
+                self.procs.stop(proc)
+        self.keepalive = self.pulse = None
+        self.pipewire = []
+
+    def start_pipewire(self):
+        """Starts PipeWire, WirePlumber and PipeWire's PulseAudio service as a Debian 12
+        desktop runs them, on a private session bus (WirePlumber needs one), and gives it a
+        null sink e2esink through the PulseAudio protocol. The harness shares the program's
+        socket here."""
+        need_programs("pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl",
+                      "parec", "pacat")
+        bus = os.path.join(self.tmp, "bus")
+        self.extra_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
+        logf = open(os.path.join(self.tmp, "pipewire.log"), "a")
+        self.pipewire.append(self.procs.start(
+            "dbus-daemon", ["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork",
+                            "--nopidfile"], env=self.env(), stdout=logf, stderr=logf))
+        wait_for(lambda: os.path.exists(bus), 5, what="the session bus")
+        for name in ("pipewire", "wireplumber", "pipewire-pulse"):
+            self.pipewire.append(self.procs.start(name, [name], env=self.env(), stdout=logf,
+                                                  stderr=logf))
+
+        def ready():
+            for proc in self.pipewire:
+                check(proc.poll() is None, "%s ended at once: %s"
+                      % (proc.args[0], open(os.path.join(self.tmp, "pipewire.log")).read()[-2000:]))
+            return subprocess.run(["pactl", "info"], env=self.sound_env(), capture_output=True,
+                                  timeout=5).returncode == 0
+        wait_for(ready, 15, what="PipeWire's PulseAudio service")
+        self.run(["pactl", "load-module", "module-null-sink", "sink_name=e2esink", "rate=44100",
+                  "channels=2"], env=self.sound_env())
+        self.run(["pactl", "set-default-sink", "e2esink"], env=self.sound_env())
+        self.keep_sink_running()
+        log("pipewire, wireplumber and pipewire-pulse with a null sink running")
+
+    def sound_env(self):
+        """The environment of the harness's own sound clients."""
+        if self.harness_socket is None:
+            return self.env()
+        return self.env(PULSE_SERVER="unix:" + self.harness_socket)
+
+    def sink_state(self):
+        """The null sink's state as the server reports it: RUNNING, IDLE or SUSPENDED."""
+        for line in self.run(["pactl", "list", "sinks", "short"], env=self.sound_env()).splitlines():
+            fields = line.split("\t")
+            if len(fields) >= 5 and fields[1] == "e2esink":
+                return fields[4].strip()
+        return None
+
+    def sink_inputs(self):
+        """The streams playing to the server, as "pactl list sink-inputs" prints them."""
+        return self.run(["pactl", "list", "sink-inputs"], env=self.sound_env())
 
     # -- helpers around external programs
 
@@ -682,7 +775,7 @@ class Session:
 
     def start_recording(self):
         check(self.want_sound, "the session has no sound server")
-        self.recorder = Recorder(self.env())
+        self.recorder = Recorder(self.sound_env())
         self.recorder.start()
         return self.recorder
 
