@@ -137,6 +137,15 @@ void PulseSoundSink::woken() {
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &count, sizeof count);
   wakePending_ = false;  // later requests wake the loop again
+  if (state_ == State::Waiting && retryEvent_ != nullptr &&
+      std::chrono::steady_clock::now() - openedAt_ >= kRetryFirst) {
+    // A key while no server was reachable: try now rather than at the end of a long
+    // interval. Its sound plays if the stream is ready within kFresh, else it is dropped.
+    api_->time_free(retryEvent_);
+    retryEvent_ = nullptr;
+    open();
+    return;
+  }
   startRequested();
 }
 

@@ -27,14 +27,18 @@
 //     Playing  --request-->                 Playing (flush, write the new sound's start)
 //     Playing  --sound out + kHold silence-> Resting (cork)
 //     any      --context or stream fails--> Waiting (everything closed, requests dropped)
-//     Waiting  --retry timer-->             Opening (new context and stream, same names)
+//     Waiting  --retry timer or request-->  Opening (new context and stream, same names)
 //
 //   Resting: the corked stream asks for no data, so the server may suspend its sink, and the
 //   program has no timer, no thread and no stream that wakes it. Waiting: the retry interval
-//   starts at kRetryFirst and doubles up to kRetryMax; it starts again from the first once a
-//   stream is ready. A request made while Waiting is dropped, never played when the server
-//   is back; one made while Opening plays once the stream is ready, unless opening took
-//   longer than kFresh (it would come out late and out of step with the key).
+//   starts at kRetryFirst and doubles up to kRetryMax (so a program without any server wakes
+//   twice a minute at most); it starts again from the first once a stream is ready. A
+//   request made while Waiting also tries at once (at most every kRetryFirst), so that a
+//   server that came back during a long interval is found by the next key.
+//   Which requests play: one made while no server is reachable is dropped, never played
+//   when the server is back; one made while Opening (or one that started an attempt) plays
+//   once the stream is ready, unless opening took longer than kFresh: it would come out
+//   late and out of step with its key.
 // - The destructor (UI thread) stops libpulse's thread; no callback runs after it returns.
 // - Failures are never reported: without a server the program is simply silent. A sound
 //   without samples plays `missingSound` instead (on the UI thread, inside play()).
@@ -83,8 +87,8 @@ class PulseSoundSink final : public SoundSink {
   // a key lets it rest, and the server suspends its sink after its own idle time.
   static constexpr std::chrono::milliseconds kHold{1000};
   static constexpr std::chrono::milliseconds kRetryFirst{100};
-  static constexpr std::chrono::milliseconds kRetryMax{2000};
-  static constexpr std::chrono::milliseconds kFresh{250};
+  static constexpr std::chrono::milliseconds kRetryMax{30'000};
+  static constexpr std::chrono::milliseconds kFresh{100};
 
  private:
   enum class State { Idle, Opening, Resting, Playing, Waiting };
