@@ -222,9 +222,10 @@ def process_cost(pid):
 
 @case("sound_after_server_restart")
 def sound_after_server_restart(args):
-    """The private PulseAudio is stopped and started again mid-run: the next click is heard
-    with the usual latency and the stream is named Tastolix again; a click made while no
-    server ran is never played, not even once the server is back."""
+    """The private PulseAudio is stopped and started again mid-run: the program reconnects
+    by itself, the next click is heard with the usual latency and the stream is named
+    Tastolix again; a click made while no server ran is never played, not even once the
+    server is back."""
     with Session(args.binary, args.artifacts, "restart", sound=True) as s:
         rec = s.start_recording()
         s.start_program()
@@ -243,7 +244,14 @@ def sound_after_server_restart(args):
         rec = s.start_recording()
         time.sleep(0.5)
         s.open_program_socket()
-        time.sleep(3.0)  # retries come at most two seconds apart
+        opened = h.now_ms()
+        # The program finds the server by itself, without a key: its retries come at
+        # intervals that grow from 0.1 s, so within about the time the server was away.
+        h.wait_for(lambda: "Tastolix" in s.sink_inputs(), 10, interval=0.1,
+                   what="the program to reconnect by itself")
+        log("the program reconnected %.0f ms after it could reach the server"
+            % (h.now_ms() - opened))
+        time.sleep(0.3)
         second = click(s)
         time.sleep(0.5)
         inputs = s.sink_inputs()
@@ -254,8 +262,8 @@ def sound_after_server_restart(args):
 
 @case("sound_server_started_late")
 def sound_server_started_late(args):
-    """The sound server starts a second after the program: a click three seconds later is
-    heard with the usual latency."""
+    """The sound server starts a second after the program: the program connects by itself,
+    and a click three seconds later is heard with the usual latency."""
     with Session(args.binary, args.artifacts, "late", sound=True, start_sound=False) as s:
         t_start = h.now_ms()
         s.start_program()
@@ -265,6 +273,8 @@ def sound_server_started_late(args):
         s.start_pulseaudio()
         rec = s.start_recording()
         time.sleep(max(0.0, 3.0 - (h.now_ms() - t_server) / 1000))
+        check("Tastolix" in s.sink_inputs(), "3 s after the server started, the program has "
+              "not connected to it by itself")
         pressed = click(s)
         time.sleep(0.5)
         expect_clicks(recorded_bursts(rec), [pressed], "server started late")
@@ -332,3 +342,33 @@ def sound_pipewire(args):
         s.stop_keepalive()
         # WirePlumber suspends a node after 5 s of idleness
         rest_and_measure(s, wait_s=10, measure_s=10)
+
+
+@case("sound_after_long_outage")
+def sound_after_long_outage(args):
+    """After the server was away for 8 s, the program retries only every few seconds; the
+    first key once the server is back makes it connect at once. That key's click is heard
+    with its press or not at all, and the next click is heard as usual."""
+    with Session(args.binary, args.artifacts, "outage", sound=True) as s:
+        s.start_program()
+        time.sleep(1.0)
+        check("Tastolix" in s.sink_inputs(), "the program did not connect")
+        s.stop_sound_server()
+        time.sleep(8.0)  # retries now come some 6 s apart
+        s.start_pulseaudio()
+        rec = s.start_recording()
+        first = click(s)
+        h.wait_for(lambda: "Tastolix" in s.sink_inputs(), 2, interval=0.05,
+                   what="the program to connect on the first key")
+        log("connected %.0f ms after the first key" % (h.now_ms() - first))
+        time.sleep(0.5)
+        second = click(s)
+        time.sleep(0.5)
+        found = recorded_bursts(rec)
+    late = [t - first for t, _ in found if first + LATENCY_MS < t < second - 100]
+    check(not late, "the first key's click came out %s ms after its press"
+          % ", ".join("%.0f" % t for t in late))
+    heard = [t - first for t, _ in found if first - 100 <= t <= first + LATENCY_MS]
+    log("the first key's click was %s" % ("heard %.1f ms after the press" % heard[0]
+                                          if heard else "dropped"))
+    expect_clicks([b for b in found if b[0] > second - 100], [second], "after the outage")
