@@ -128,9 +128,9 @@ void PulseSoundSink::play(int n) {
   request_.store((requests_ << 3) | static_cast<std::uint64_t>(n), std::memory_order_release);
   if (wakeFd_ < 0 || wakePending_.exchange(true)) return;
   const std::uint64_t one = 1;
-  // Cannot block (non-blocking, and the counter cannot come near overflow); should it fail,
-  // the request is still taken up by the next wake or the next ready stream.
-  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  // Cannot block: the descriptor is non-blocking and its counter never comes near overflow.
+  // Should the write fail all the same, the next request wakes the loop again.
+  if (::write(wakeFd_, &one, sizeof one) != sizeof one) wakePending_ = false;
 }
 
 void PulseSoundSink::woken() {
