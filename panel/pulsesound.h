@@ -30,9 +30,10 @@
 //     Waiting  --retry timer or request-->  Opening (new context and stream, same names)
 //
 //   Resting: the corked stream asks for no data, so the server may suspend its sink, and the
-//   program has no timer, no thread and no stream that wakes it. Waiting: the retry interval
-//   starts at kRetryFirst and doubles up to kRetryMax (so a program without any server wakes
-//   twice a minute at most); it starts again from the first once a stream is ready. A
+//   program has no timer, no thread and no stream that wakes it. Corked rather than closed:
+//   the next sound needs no new stream, its flush, write and uncork go out at once. Waiting: the
+//   retry interval starts at kRetryFirst and doubles up to kRetryMax (so a program without any
+//   server wakes twice a minute at most); it starts again from the first once a stream is ready. A
 //   request made while Waiting also tries at once (at most every kRetryFirst), so that a
 //   server that came back during a long interval is found by the next key.
 //   Which requests play: one made while no server is reachable is dropped, never played
