@@ -505,12 +505,12 @@ class Session:
 
     # -- the program
 
-    def start_program(self, wait_window=True, **env):
+    def start_program(self, wait_window=True, args=(), **env):
         check(os.access(self.binary, os.X_OK),
               "the program %s has not been built (target tastolix)" % self.binary)
         self.program_log = os.path.join(self.artifacts, "program.log")
         logf = open(self.program_log, "w")
-        self.program = self.procs.start("tastolix", [self.binary], env=self.env(**env),
+        self.program = self.procs.start("tastolix", [self.binary] + list(args), env=self.env(**env),
                                         stdout=logf, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
         log("started %s (pid %d)" % (self.binary, self.program.pid))
