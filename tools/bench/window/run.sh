@@ -6,7 +6,8 @@
 #   - key press to the first changed pixels (Tastolix: its display; the floor: its picture);
 #   - key press to the start of the click sound: presses 400 ms apart, presses after 10 s of
 #     rest, and fast typing (a key every 80 ms).
-# Prints every measurement and a closing table of medians and ratios. Asserts nothing.
+# Prints every measurement and a closing table of medians, ratios and differences. Asserts
+# nothing.
 #
 # Usage: tools/bench/window/run.sh [BUILD_DIR]   (default: build; needs app/tastolix there)
 # Packages: tools/deps build bench. Env: RUNS (start-up runs of each, default 7),
@@ -24,7 +25,11 @@ picture=$root/assets/pictures/Faceplate.jpg
 work=$(mktemp -d /tmp/tastolix-winbench.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  # the last started first: the silent stream before its server, the server before X
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -112,22 +117,26 @@ median() {
           if (miss) printf " (%d none)", miss }'
 }
 col() { awk -v c="$2" '{ print $c }' "$work/$1.start" | median; }
+# A line of the summary: the ratio tastolix / floor, or for times near zero (the sounds) the
+# difference, where a ratio would say nothing.
 row() {
-  local label=$1 a=$2 b=$3
-  awk -v l="$label" -v a="$a" -v b="$b" 'BEGIN {
-    r = (a + 0 > 0 && b + 0 > 0) ? sprintf("%.2f", b / a) : "-"
-    printf "  %-30s %12s %12s %7s\n", l, a, b, r }'
+  local label=$1 a=$2 b=$3 how=${4:-ratio}
+  awk -v l="$label" -v a="$a" -v b="$b" -v how="$how" 'BEGIN {
+    if (a !~ /^-?[0-9.]+/ || b !~ /^-?[0-9.]+/) r = "-"
+    else if (how == "diff") r = sprintf("%+.1f ms", b - a)
+    else r = (a + 0 > 0) ? sprintf("x%.2f", b / a) : "-"
+    printf "  %-34s %14s %14s %10s\n", l, a, b, r }'
 }
-echo "== summary: medians, ratio = tastolix / floor"
-printf "  %-30s %12s %12s %7s\n" "" floor tastolix ratio
+echo "== summary: medians; tastolix against the floor as a ratio, for the sounds as a difference"
+printf "  %-34s %14s %14s %10s\n" "" floor tastolix "against"
 row "exec to map, ms" "$(col floor 1)" "$(col tastolix 1)"
 row "exec to first paint, ms" "$(col floor 2)" "$(col tastolix 2)"
 row "peak memory (VmHWM), MB" "$(col floor 3 | awk '{ printf "%.1f", $1 / 1024 }')" \
   "$(col tastolix 3 | awk '{ printf "%.1f", $1 / 1024 }')"
 row "key to changed pixels, ms" "$(median <"$work/floor.keys")" "$(median <"$work/tastolix.keys")"
-row "key to sound, ms" "$(median <"$work/floor.prompt")" "$(median <"$work/tastolix.prompt")"
-row "key to sound after 10 s rest, ms" "$(median <"$work/floor.rested")" "$(median <"$work/tastolix.rested")"
-row "key to sound, fast typing, ms" "$(median <"$work/floor.fast")" "$(median <"$work/tastolix.fast")"
+row "key to sound, ms" "$(median <"$work/floor.prompt")" "$(median <"$work/tastolix.prompt")" diff
+row "key to sound after 10 s rest, ms" "$(median <"$work/floor.rested")" "$(median <"$work/tastolix.rested")" diff
+row "key to sound, fast typing, ms" "$(median <"$work/floor.fast")" "$(median <"$work/tastolix.fast")" diff
 for who in floor tastolix; do
   if [ -s "$work/$who.err" ]; then
     echo "# $who wrote on stderr (first lines):"

@@ -13,8 +13,8 @@
  *       records the PulseAudio source NAME (a null sink's monitor) while it presses the keys
  *       N times, GAP_MS apart, each press after REST_MS of silence if given; for each press,
  *       the time to the start of its sound (ONSET_MS, "none" if none within a second). The
- *       sound's time is when the server mixed it into the sink, known to about 3 ms, so a
- *       prompt sound can come out a little before its press. WINPROBE_DEBUG=1 lists the
+ *       sound's time is when the server mixed it into the sink, known to a few milliseconds,
+ *       so a prompt sound can come out a little before its press. WINPROBE_DEBUG=1 lists the
  *       presses and the sound starts found on standard error.
  *
  * The program's window gets the keys as the window under the pointer: the probe moves the
@@ -245,8 +245,9 @@ static void* record(void* arg) {
 }
 
 /* How far a sound's time may come out before its press: the sample clock is known to a few
- * milliseconds only, and the server mixes a new sound in at once (it rewinds its buffer). */
-static const double kClockSlack = 3.0;
+ * milliseconds only (about 3 ms early seen), and the server mixes a new sound in at once (it
+ * rewinds its buffer), so a prompt sound starts right at its press. */
+static const double kClockSlack = 10.0;
 
 /* Sound starts: a sample above the threshold after at least 4 ms below it. */
 static size_t onsets(double* at, size_t max, int threshold) {
