@@ -245,7 +245,7 @@ static void* record(void* arg) {
 }
 
 /* How far a sound's time may come out before its press: the sample clock is known to a few
- * milliseconds only (about 3 ms early seen), and the server mixes a new sound in at once (it
+ * milliseconds only (up to 7 ms early seen), and the server mixes a new sound in at once (it
  * rewinds its buffer), so a prompt sound starts right at its press. */
 static const double kClockSlack = 10.0;
 
