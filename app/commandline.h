@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The command line: read before any application object exists, so that --help, --version and
 // a wrong argument are answered without touching the window system.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Tastolix: start-up and shutdown. The command line, the application object, the sound
 // output, the wired program, then the event loop until the main window closes.
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the program with no display at all: --help and --version must answer on standard
 # output with status 0, a wrong argument must give one line on standard error and status 2.
 # Had the program started the window system, it would have aborted (status 134) instead.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line as parsed before any application object exists: options, zoom values,
 // the messages for wrong arguments, and the scale factor handed to Qt.
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The command line with a display there: --help and --version answer and open no window,
 a wrong argument is refused with status 2 and no window, and --zoom scales the window."""
 

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The desktop integration as a user's system sees it: the .desktop entry and the AppStream
 metainfo validate, `cmake --install` lays out binary, entry, metainfo and icons, every icon is
 the program's own 16x16 icon picture scaled by whole pixels, the entry's StartupWMClass is the

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end harness: runs the real Tastolix binary on a private X server (or Wayland
 compositor) with a real window manager, clipboard and sound server, and drives it with the
 programs of a user's desktop (xdotool, xclip, wl-clipboard).

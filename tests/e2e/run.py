@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Runs one end-to-end case by name: run.py CASE --binary build/app/tastolix [...]
 
 Each case starts its own servers and program and ends them again; the exit status is 0 when

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real sound output without a sound server, and the conversion of the decoded sounds to
 // the stream's format. That sound really reaches a server is proven by the end-to-end suite
 // and by tools/bench/window/run.sh on a private PulseAudio.

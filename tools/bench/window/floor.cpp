@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // floor: the least a Qt 6 program does to show the calculator's face and answer a key, the
 // yardstick for the window benchmark. One fixed-size window showing one picture (given as a
 // file, 233x338); a key press shows the picture inverted or back again and plays a 30 ms tone

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Measures the Tastolix window against a bare Qt 6 window that shows one 233x338 picture
 # (floor.cpp), in one run, on a private Xvfb (no window manager) and a private PulseAudio with a
 # null sink whose monitor is recorded (winprobe.c does the measuring):

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* winprobe: measures a window program from outside, on the X display of $DISPLAY, the way a
  * user meets it. Starts the program itself (fork and exec) and ends it with SIGTERM.
  *
