@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The application object: a QApplication whose event loop catches every error that escapes
 // an event handler and shows it, then goes on.

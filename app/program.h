@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The wired program: the engine, the front panel, the clipboard and the views, connected as
 // main() runs them. The GUI tests build exactly this, with a recording sound sink and a hand-driven

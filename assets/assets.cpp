@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The catalogue of embedded assets and the functions that reach them by name.
 
 #include "assets.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's pictures, sounds, window icon and fonts, compiled into the binary with the
 // Qt resource system, and their decoders. Nothing is read from disk at run time.

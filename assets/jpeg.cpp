@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // JPEG decoding with libjpeg-turbo, called directly. libjpeg reports errors by calling
 // error_exit(), which by default ends the process, and reports damaged data by warnings
 // while padding the picture with grey. Both are turned into a longjmp back to decode(),

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RIFF/WAVE parsing and decoding of the two sound encodings the program embeds: unsigned
 // 8-bit PCM and MPEG-1 Layer III (format tag 85, decoded from memory with libmpg123).
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The calculator: state, key dispatch (pressKey), number entry (digent, dispa),
 // chain evaluation (calc) and the clipboard commands (paste, copy).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The engine's two ports to the outside world. The engine never reads anything back
 // from the window: it only requests effects (Feedback) and, for the two clipboard

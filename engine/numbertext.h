@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Number text: numbers held as text with the comma as decimal separator, and the
 // exact arithmetic that reads, rounds and writes them. Every step is computed with a

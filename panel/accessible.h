@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The front panel for screen readers. The face is painted, not made of widgets, so the
 // window's accessible interface lists the entries a user can act on or read as its children:

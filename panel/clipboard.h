@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The engine's clipboard port on the system clipboard (QClipboard), for X11, Wayland and
 // the offscreen platform alike.

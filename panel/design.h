@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window's design as data: every picture and label of the stack, bottom first, with
 // its rectangle and pointer shape; and the sixteen keys by KeyId.

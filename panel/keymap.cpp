@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keyboard mapping, in two table-driven steps:
 //   1. the event is translated into the Windows virtual-key code that the same physical
 //      key sends on the calculator's home platform (keypad keys and named keys by Qt key,

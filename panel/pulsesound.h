@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A SoundSink that talks to the desktop's sound server directly through libpulse (PulseAudio,
 // or PipeWire's PulseAudio service).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // `Timer1`, the main window's one timer, shared by the blink (111 ms) and the error pictures
 // (888 and 999 ms).

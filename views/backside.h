@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // `TForm2`, the back-side window "Die Kehrseite": the photo of the calculator's back beside
 // notes on how the simulation differs from the device.

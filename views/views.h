@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The menu and information views around the front panel: the context menu `PopupMenu1`, the
 // about message, the help overlay `Help` and the back-side window `Form2`.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Binds the views to the real front panel. Called once by app/ after both exist:
 //   - a right release or the Menu key (contextMenuRequested) opens `PopupMenu1` there;

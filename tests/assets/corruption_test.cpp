@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Damaged copies of the embedded assets must fail cleanly: an AssetError that names the asset,
 // never a crash, an exit or a half-decoded result.
 

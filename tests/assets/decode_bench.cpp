@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints how long start-up decoding takes: everything loadAll() does, and its parts.
 // The first round is the one the program pays at start; later rounds show the steady cost.
 // Usage: asset_decode_bench [rounds] [--split]

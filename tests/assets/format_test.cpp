@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Holds every embedded asset to the catalogue: JPEG structure and sizes, the wave files byte
 // by byte, the MPEG frame run, decoded lengths, the character of the two error sounds, the
 // icon file, and that each key picture matches the face under its rectangle.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Test entry point: the font and icon checks need a QGuiApplication; the offscreen platform
 // keeps the suite runnable without a display.
 

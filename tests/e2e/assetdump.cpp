@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes one of the program's embedded assets, decoded by the program's own asset library, to
 // standard output, so the end-to-end suite compares what the screen shows and the sound server
 // plays with exactly what the program holds (not with the source files, which may be newer

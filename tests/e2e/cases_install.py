@@ -1,9 +1,14 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The desktop integration as a user's system sees it: the .desktop entry and the AppStream
 metainfo validate, `cmake --install` lays out binary, entry, metainfo and icons, every icon is
 the program's own 16x16 icon picture scaled by whole pixels, the entry's StartupWMClass is the
 class the running window really has, and `cpack -G DEB` builds a package whose dependencies
 cover every library the binary loads."""
 
+import gzip
 import os
 import re
 import shutil
@@ -19,8 +24,24 @@ from registry import case
 APP_ID = "de.tastolix.Tastolix"
 LINUX_DIR = os.path.join(h.SOURCE_ROOT, "app", "linux")
 DESKTOP = os.path.join(LINUX_DIR, APP_ID + ".desktop")
-METAINFO = os.path.join(LINUX_DIR, APP_ID + ".metainfo.xml")
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+DOC_DIR = "./usr/share/doc/tastolix"
+
+
+def metainfo_path(args):
+    """The metainfo as the build configured it (with the release's version)."""
+    check(args.build_dir, "--build-dir is needed")
+    return os.path.join(args.build_dir, "app", "linux", APP_ID + ".metainfo.xml")
+
+
+def program_version(binary):
+    """The version the program states, from `tastolix --version` ("Tastolix 1.2.3")."""
+    out = subprocess.run([binary, "--version"], capture_output=True, text=True, timeout=10,
+                         env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+    check(out.returncode == 0, "%s --version: status %d, %s" % (binary, out.returncode, out.stderr.strip()))
+    m = re.fullmatch(r"Tastolix (\d+\.\d+\.\d+)\n", out.stdout)
+    check(m, "%s --version printed %r" % (binary, out.stdout))
+    return m.group(1)
 
 
 def read_desktop(path):
@@ -76,12 +97,13 @@ def desktop_files_validate(args):
     entry has the categories, both languages and a StartupWMClass equal to the WM_CLASS of the
     running window; the metainfo has a screenshot and a content rating."""
     h.need_programs("desktop-file-validate", "appstreamcli")
+    metainfo = metainfo_path(args)
     check(os.path.exists(DESKTOP), "no desktop entry %s" % DESKTOP)
-    check(os.path.exists(METAINFO), "no metainfo %s" % METAINFO)
+    check(os.path.exists(metainfo), "no metainfo %s" % metainfo)
     out = subprocess.run(["desktop-file-validate", DESKTOP], capture_output=True, text=True, timeout=30)
     check(out.returncode == 0 and not out.stdout.strip(),
           "desktop-file-validate: %s" % (out.stdout + out.stderr).strip())
-    out = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", METAINFO],
+    out = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
                          capture_output=True, text=True, timeout=60)
     check(out.returncode == 0, "appstreamcli validate: %s" % (out.stdout + out.stderr).strip())
     log("appstreamcli: %s" % out.stdout.strip().splitlines()[-1] if out.stdout.strip() else "ok")
@@ -95,12 +117,17 @@ def desktop_files_validate(args):
     check(entry.get("Icon") == APP_ID, "Icon=%r, expected the application id" % entry.get("Icon"))
     check(entry.get("Exec", "").split()[0] == "tastolix", "Exec should start tastolix")
 
-    tree = ET.parse(METAINFO).getroot()
+    tree = ET.parse(metainfo).getroot()
     check(tree.findtext("id") == APP_ID, "metainfo id %r" % tree.findtext("id"))
     check(tree.findtext("launchable") == APP_ID + ".desktop", "metainfo launchable should name the entry")
     shots = tree.findall("./screenshots/screenshot/image")
     check(shots, "the metainfo has no screenshot")
     check(tree.find("content_rating") is not None, "the metainfo has no content rating")
+    check(tree.findtext("project_license") == "GPL-3.0-or-later",
+          "project_license %r" % tree.findtext("project_license"))
+    releases = [r.get("version") for r in tree.findall("./releases/release")]
+    check(releases and releases[0] == program_version(args.binary),
+          "the newest release in the metainfo %s is not the program's version" % releases[:1])
     for shot in shots:
         # the screenshot named in the metainfo is the one committed under docs/
         name = shot.text.rsplit("/", 1)[-1]
@@ -174,9 +201,10 @@ def build_deb(args, work):
 
 @case("deb_package")
 def deb_package(args):
-    """cpack -G DEB builds a package with the binary, entry, metainfo and icons, whose
-    Depends name the package of every library the binary loads and of Qt's X11 platform
-    plugin, so apt pulls in everything it needs on a fresh Debian 12 machine."""
+    """cpack -G DEB builds a package with the binary, entry, metainfo, icons, manual page,
+    copyright and changelog, whose Depends name the package of every library the binary loads
+    and of Qt's X11 platform plugin, so apt pulls in everything it needs on a fresh Debian 12
+    machine; the version is the program's own, and lintian finds no error or warning."""
     work = tempfile.mkdtemp(prefix="tastolix-deb-")
     try:
         deb = build_deb(args, work)
@@ -189,10 +217,14 @@ def deb_package(args):
               "the package description is garbled: " + "\n".join(description[:6]))
         check(fields.get("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                                            text=True).stdout.strip(), "wrong Architecture")
+        version = program_version(args.binary)
+        check(fields.get("Version", "").split("-")[0] == version,
+              "package version %r, but the program says %s" % (fields.get("Version"), version))
         depends = {d.strip().split()[0] for d in re.split(r"[,|]", fields.get("Depends", "")) if d.strip()}
         files = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
         for f in ["./usr/bin/tastolix", "./usr/share/applications/%s.desktop" % APP_ID,
-                  "./usr/share/metainfo/%s.metainfo.xml" % APP_ID] + [
+                  "./usr/share/metainfo/%s.metainfo.xml" % APP_ID, "./usr/share/man/man1/tastolix.1.gz",
+                  DOC_DIR + "/copyright", DOC_DIR + "/changelog.Debian.gz"] + [
                   "./usr/share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, APP_ID) for n in ICON_SIZES]:
             check(re.search(r" %s$" % re.escape(f), files, re.M), "the package lacks %s" % f)
         # every library the binary needs directly comes from a package in Depends
@@ -218,8 +250,63 @@ def deb_package(args):
         check("qt6-wayland" in fields.get("Recommends", "") + fields.get("Depends", ""),
               "qt6-wayland (the Wayland platform plugin) is neither recommended nor required")
         log("Depends covers %d direct libraries and the xcb plugin" % len(needed))
+        check_manual_page(os.path.join(tree, "usr", "share", "man", "man1", "tastolix.1.gz"), version)
+        check_copyright(os.path.join(tree, DOC_DIR, "copyright"))
+        with gzip.open(os.path.join(tree, DOC_DIR, "changelog.Debian.gz"), "rt") as f:
+            first = f.readline()
+        check(first.startswith("tastolix (%s) " % fields.get("Version")),
+              "the changelog's newest entry %r is not the package's version %s" % (first, fields.get("Version")))
+        check_lintian(deb)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def check_manual_page(path, version):
+    """The installed manual page renders without a warning from man and groff, carries the
+    program's version and covers what a user looks for."""
+    h.need_programs("man", "groff")
+    env = dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+    out = subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True, timeout=30, env=env)
+    check(out.returncode == 0 and not out.stderr.strip(),
+          "man -l %s: status %d, %s" % (path, out.returncode, out.stderr.strip()))
+    text = re.sub(r".\x08", "", out.stdout)  # overstrike bold and underline
+    log("manual page: %d lines" % len(text.splitlines()))
+    for part in ("NAME", "SYNOPSIS", "OPTIONS", "KEYS", "MENU", "EXIT STATUS", "FILES", "EXAMPLE",
+                 "--zoom FACTOR", "--help", "--version", "Tastolix %s" % version, "Backspace", "Ende"):
+        check(part in text, "the manual page lacks %r" % part)
+
+
+def check_copyright(path):
+    """/usr/share/doc/tastolix/copyright is a DEP-5 file: every licence that a Files paragraph
+    names has its own paragraph, the GPL points at Debian's copy, and the fonts are named."""
+    text = open(path, encoding="utf-8").read()
+    check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+          "the copyright file is not DEP-5")
+    paragraphs = [p for p in text.split("\n\n") if p.strip()]
+    named, defined = set(), set()
+    for p in paragraphs:
+        fields = dict(re.findall(r"^([A-Za-z-]+): ?(.*)$", p, re.M))
+        if "Files" in fields:
+            named.update(re.split(r" and | or ", fields.get("License", "")))
+        elif "License" in fields:
+            defined.add(fields["License"])
+    check(named and named <= defined, "licences without a text in the copyright file: %s" % (named - defined))
+    check("GPL-3+" in named and "/usr/share/common-licenses/GPL-3" in text, "the GPL-3+ paragraph is missing")
+    check("Bitstream-Vera" in named, "the embedded DejaVu fonts' licence is not named")
+
+
+def check_lintian(deb):
+    """lintian reports no error and no warning; the informational, pedantic and overridden
+    tags are shown (the package's overrides are in app/linux/lintian-overrides)."""
+    h.need_programs("lintian")
+    out = subprocess.run(["lintian", "--info", "--pedantic", "--display-experimental", "--show-overrides", deb],
+                         capture_output=True, text=True, timeout=300)
+    tags = [line for line in out.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
+    log("lintian: %s" % ("\n  ".join([""] + tags) if tags else "no tags"))
+    bad = [t for t in tags if t[0] in "EW"]
+    check(not bad, "lintian errors or warnings:\n" + "\n".join(bad))
+    check(out.returncode in (0, 1) and (out.returncode == 0 or tags),
+          "lintian failed to run (%d): %s" % (out.returncode, out.stderr.strip()[-2000:]))
 
 
 # Runs inside the fresh system: its own Xvfb, the installed program, Q, and the exit status.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Sound proven, not assumed: the program runs under a private PulseAudio server whose only
 output is a null sink; the sink's monitor is recorded while keys are pressed, and every sound
 burst is matched to the press that caused it, by its onset, its length and its shape against

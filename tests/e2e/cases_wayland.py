@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The program as a Wayland client of weston (Qt's wayland platform from qt6-wayland).
 
 weston's headless backend has no input devices and no seat at all, so there a test can only

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases on a real X server (Xvfb) with a real window manager (openbox): mouse, keyboard,
 clipboard shared with xclip, what the screen shows and when, the menu, the second window and
 the ways the program ends."""

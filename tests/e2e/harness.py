@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end harness: runs the real Tastolix binary on a private X server (or Wayland
 compositor) with a real window manager, clipboard and sound server, and drives it with the
 programs of a user's desktop (xdotool, xclip, wl-clipboard).
@@ -598,12 +602,12 @@ class Session:
 
     # -- the program
 
-    def start_program(self, wait_window=True, **env):
+    def start_program(self, wait_window=True, args=(), **env):
         check(os.access(self.binary, os.X_OK),
               "the program %s has not been built (target tastolix)" % self.binary)
         self.program_log = os.path.join(self.artifacts, "program.log")
         logf = open(self.program_log, "w")
-        self.program = self.procs.start("tastolix", [self.binary], env=self.env(**env),
+        self.program = self.procs.start("tastolix", [self.binary] + list(args), env=self.env(**env),
                                         stdout=logf, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
         log("started %s (pid %d)" % (self.binary, self.program.pid))

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Runs one end-to-end case by name: run.py CASE --binary build/app/tastolix [...]
 
 Each case starts its own servers and program and ends them again; the exit status is 0 when
@@ -22,6 +27,7 @@ import cases_x11  # noqa: E402,F401  (the imports register the cases)
 import cases_sound  # noqa: E402,F401
 import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
+import cases_cli  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 

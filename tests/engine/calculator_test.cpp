@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Key dispatch, number entry, chain evaluation, Clear and the error latch, driven
 // through pressKey as the front panel drives it.
 

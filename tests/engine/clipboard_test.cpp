@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The paste and copy commands: trimming, the accepted characters, the refusals.
 
 #include <gmock/gmock.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Shared helpers for the engine tests: a calculator wired to the recording fake, and
 // key tapes written the way the tape tool reads them ("1+2*3+", "{1.234,5}", "@").

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tape protocol: parsing of case lines and the JSON it answers with.
 
 #include "tape.h"

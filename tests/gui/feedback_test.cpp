@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the user sees and hears after each key: the click, the blink with the reject sound,
 // the error pictures with their sounds and times, and Timer1, which ends both. Time is moved
 // by hand except in the one test where the real timer is what is tested.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pointer as a user works it: which picture a press or release reaches, left-button
 // capture, click before release, the context menu after the right release, double clicks,
 // the Off switch, the hidden photo, the help overlay, the pointer shape and the tooltip.

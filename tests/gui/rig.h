@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one fixture of the GUI tests: the real wired program (app::Program, exactly what main()
 // builds) on the offscreen platform, with a sound sink that records what would be heard and

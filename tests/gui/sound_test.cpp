@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real sound output without a sound server, against a server that hangs up on every
 // connection, and the conversion of the decoded sounds to the stream's format. That sound
 // really reaches a server, comes back after a restart and lets the server rest is proven by

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window as a user meets it: how it starts, what it shows pixel for pixel, the
 // stack of pictures, FormActivate, the keyboard, errors escaping a handler, screen readers.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The clipboard port on Qt's offscreen clipboard, alone and behind the engine's copy and
 // paste commands.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keyboard mapping, one row per key event as the platform delivers it: Qt key, modifiers,
 // native scan code (XKB keycode = evdev code + 8, as on X11 and Wayland) and the keysym the
 // layout produced. The layout the mapping consults is libxkbcommon's default, chosen per row

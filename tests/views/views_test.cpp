@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The context menu, the about box, the help overlay, the back-side window and the keyboard,
 // on the real wired program (app::Program) under Qt's offscreen platform. Key events carry
 // native scan codes as X11 delivers them (evdev code + 8) and the keysym of a US layout.

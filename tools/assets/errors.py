@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The three error pictures: the face photo as it looks after an error (an "E" at the left of
 the maroon display, "0." or "99999999." at the right), then distorted around the key field.
 

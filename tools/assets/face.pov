@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The calculator's face, seen straight from the front by an orthographic camera.
 // One scene unit is one design pixel: x runs right, design y runs down (scene y = -design y),
 // and z runs away from the camera (the face plate's top is at z = 0, raised things have z < 0).

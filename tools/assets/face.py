@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Renders the calculator's face and cuts the key pictures and the switch from it.
 
 Writes Faceplate, the sixteen keys and Off as JPEGs, and face.png (the finished face

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Draws the 16x16 window icon and writes it as a one-image .ico file of 894 bytes.
 
 The image is 24 bits per pixel with an all-zero (fully opaque) AND mask: a 6-byte

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes pictures in the catalogue's JPEG form: baseline sequential, Huffman, 8-bit;
 colour as YCbCr 4:2:0 (both chroma components halved in each direction), grey as one
 component. cjpeg reads PPM/PGM only, so the picture goes through a temporary file."""

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The picture catalogue: every picture's component name, pixel size and, for the key
 pictures and the switch, the rectangle of the face it is cut from (left, top, w, h)."""
 

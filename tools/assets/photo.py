@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The photographic step that turns a clean render into a product shot: bloom on bright
 light, exact reduction by the render scale, a little lens softness and colour fringing, a
 vignette, a gentle tone curve, dust, and seeded film grain. Only the grain and the dust

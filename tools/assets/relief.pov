@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A metal relief lit by a low soft light: the back plate and the cast plaque. The relief is a
 // height field made from relief.png (16-bit grey, white = high); paint.png marks paint over
 // the metal (white = paint) and sticker.png, if used, is a paper sticker lying on top.

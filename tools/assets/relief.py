@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The two relief photos: the calculator's back plate (Help, grey) and the cast plaque with
 its sticker (Splash, colour). Each is drawn as a height map and masks at the render scale,
 rendered as a lit height field in relief.pov, and finished by the photographic step.

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Runs POV-Ray on a scene in a work directory. POV-Ray reads and writes only below its
 working directory (its I/O security setting), so the scene, its includes and the fonts it
 needs are copied there first."""

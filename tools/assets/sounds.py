@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Synthesises the four sounds and writes them as the wave files the program embeds.
 
 Sounds 1 and 2 (key click, reject buzz) are MPEG-1 Layer III frames in a RIFF/WAVE

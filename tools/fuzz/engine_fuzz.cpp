@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: arbitrary tapes of key presses, pastes and copies against one
 // calculator, with the state invariants checked after every step.
 //

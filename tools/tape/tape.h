@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The tape protocol: one case per line, keys and clipboard commands, answered by one
 // JSON object per case. This is a public interface: other tools check the engine

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Differential test of the engine's number arithmetic against an MPFR model of the
 // same steps (mpfr_reference.h). Random operands of the kinds a user produces: up to 8
 // significant digits, magnitudes 1e-8 to 1e8, both signs, written the way the engine

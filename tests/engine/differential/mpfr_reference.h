@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An independent model of the calculator's number arithmetic on GNU MPFR, used only
 // as the reference of the differential test. Every step is modelled exactly as the

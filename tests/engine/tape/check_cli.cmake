@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the tape tool as a program: a good tape must answer exactly cases.expected
 # (CRLF input included), a malformed one must exit 2 naming line and column.
 file(READ ${DIR}/cases.txt good)

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Engine throughput: key presses, number text, a long paste and many refusals, all
 // through a feedback that does nothing, so the figures are the engine's own cost.
 //
