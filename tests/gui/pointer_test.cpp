@@ -3,6 +3,7 @@
 // the Off switch, the hidden photo, the help overlay, the pointer shape and the tooltip.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <memory>
@@ -86,12 +87,18 @@ class PointerTest : public QObject {
   }
 
   void middleClickOnAKeyEntersNothingButLetsHeldKeysUp() {
-    rig->key(Qt::Key_5);  // the key-up lets it up again; hold one by the pointer instead
+    // T7 is held down by the keyboard (no key-up yet), so the mouse-up on T5 must let up a
+    // key other than its own.
+    QTest::keyPress(rig->handle(), Qt::Key_7);
+    QCOMPARE(rig->entry(u"T7").top(), 105);
     rig->sound.played.clear();
     rig->press(rig->centre(u"T5"), Qt::MiddleButton);
     QCOMPARE(rig->entry(u"T5").top(), 156);
+    QCOMPARE(rig->entry(u"T7").top(), 105);
     rig->release(rig->centre(u"T5"), Qt::MiddleButton);
-    QCOMPARE(rig->display(), "5 ");
+    QCOMPARE(rig->entry(u"T7").top(), 103);
+    QCOMPARE(rig->entry(u"T5").top(), 156);
+    QCOMPARE(rig->display(), "7 ");
     QVERIFY(rig->sound.played.empty());
     QVERIFY(rig->menuRequests.empty());
   }
@@ -290,11 +297,15 @@ class PointerTest : public QObject {
   }
 
   void theSwitchShowsItsTooltipAfterHalfASecondAndDropsItOnLeaving() {
-    // The real tooltip timer is the thing under test here.
+    // The real tooltip timer is the thing under test here. The time is taken by polling
+    // every few milliseconds; the window's timer may fire up to 5 % early (a coarse timer),
+    // and the upper bound leaves 200 ms for a busy machine.
+    QElapsedTimer rested;
+    rested.start();
     rig->move(rig->centre(u"Off"));
-    QTest::qWait(300);
-    QVERIFY(!QToolTip::isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+    while (!QToolTip::isVisible() && rested.elapsed() < 2000) QTest::qWait(5);
+    const qint64 shownAfter = rested.elapsed();
+    QVERIFY2(shownAfter >= 475 && shownAfter < 700, qPrintable(QString::number(shownAfter)));
     QCOMPARE(QToolTip::text(), "OFF");
     rig->move(QPoint(100, 200));
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
