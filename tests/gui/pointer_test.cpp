@@ -189,6 +189,12 @@ class PointerTest : public QObject {
     // The release lands on the photo, which puts it away at once.
     rig->release(rig->centre(u"Tdot"), Qt::MiddleButton);
     QCOMPARE(splash.left(), 233);
+    // Put away, it comes back on the next middle press.
+    rig->press(rig->centre(u"Tdot"), Qt::MiddleButton);
+    QCOMPARE(splash.left(), 8);
+    QCOMPARE(rig->window().stack().entryAt(rig->centre(u"T5")), &splash);
+    rig->release(rig->centre(u"Tdot"), Qt::MiddleButton);
+    QCOMPARE(splash.left(), 233);
     QVERIFY(rig->sound.played.empty());
     QCOMPARE(rig->display(), "0, ");
   }
