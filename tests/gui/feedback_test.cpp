@@ -144,16 +144,25 @@ class FeedbackTest : public QObject {
     QTest::addColumn<int>("sound");
     QTest::addColumn<int>("ms");
     QTest::addColumn<QString>("display");
+    // Typed on the keypad while the help overlay is up (the pointer would only reach the
+    // overlay); the error picture must come over the overlay.
+    QTest::addColumn<bool>("underHelp");
     QTest::newRow("division, result above zero") << "7/0+"
-                                                 << "Image1" << 3 << 888 << "0, ";
+                                                 << "Image1" << 3 << 888 << "0, " << false;
     QTest::newRow("division, result zero") << "0/0+"
-                                           << "Image3" << 3 << 888 << "0, ";
+                                           << "Image3" << 3 << 888 << "0, " << false;
     QTest::newRow("division, result below zero") << "5-9/0+"
-                                                 << "Image3" << 3 << 888 << "0, ";
+                                                 << "Image3" << 3 << 888 << "0, " << false;
     QTest::newRow("overflow") << "99999999+1+"
-                              << "Image2" << 4 << 999 << "99999999, ";
+                              << "Image2" << 4 << 999 << "99999999, " << false;
     QTest::newRow("overflow below") << "0-99999999-1+"
-                                    << "Image2" << 4 << 999 << "-99999999, ";
+                                    << "Image2" << 4 << 999 << "-99999999, " << false;
+    QTest::newRow("division typed with the help overlay up")
+        << "7/0+"
+        << "Image1" << 3 << 888 << "0, " << true;
+    QTest::newRow("overflow typed with the help overlay up")
+        << "99999999+1+"
+        << "Image2" << 4 << 999 << "99999999, " << true;
   }
   void theErrorPictureIsChosenByTheErrorAndTheRunningResult() {
     QFETCH(QString, keys);
@@ -161,13 +170,27 @@ class FeedbackTest : public QObject {
     QFETCH(int, sound);
     QFETCH(int, ms);
     QFETCH(QString, display);
-    rig->clickKeys(keys.toStdString());
+    QFETCH(bool, underHelp);
+    auto& help = rig->entry(u"Help");
+    if (underHelp) {
+      rig->program().views().Help1Click();
+      for (QChar c : keys) {
+        const auto k = c == u'/'   ? Qt::Key_Slash
+                       : c == u'+' ? Qt::Key_Plus
+                       : c == u'-' ? Qt::Key_Minus
+                                   : Qt::Key(Qt::Key_0 + c.digitValue());
+        rig->key(k, Qt::KeypadModifier);
+      }
+    } else {
+      rig->clickKeys(keys.toStdString());
+    }
     auto& shown = rig->entry(picture);
     const auto& stack = rig->window().stack();
     QCOMPARE(rig->pictureInView(), picture);
     QCOMPARE(stack.entries().back(), &shown);
     QCOMPARE(shown.rect(), QRect(0, 0, 233, 337));  // the bottom pixel row stays uncovered
-    QCOMPARE(stack.entryAt(QPoint(100, 337)), &rig->entry(u"Faceplate"));
+    QCOMPARE(stack.entryAt(QPoint(100, 337)), underHelp ? &help : &rig->entry(u"Faceplate"));
+    QCOMPARE(stack.entryAt(rig->centre(u"T5")), &shown);
     QCOMPARE(rig->sound.played.back(), sound);
     QCOMPARE(rig->indicator(), "E");
     QCOMPARE(rig->display(), display);
@@ -179,6 +202,9 @@ class FeedbackTest : public QObject {
     QCOMPARE(shown.left(), 233);
     QCOMPARE(stack.entries().back(), &shown);  // shown last, it stays on top out of view
     QCOMPARE(rig->indicator(), "E");           // the latch outlasts the picture
+    // The overlay was only covered: it is in view again with its flag.
+    QCOMPARE(help.left() == 0, underHelp);
+    QCOMPARE(rig->window().helpFlag(), underHelp);
   }
 
   void aKeyDuringTheErrorPictureEndsIt111msLater() {

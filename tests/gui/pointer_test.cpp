@@ -7,6 +7,7 @@
 // the Off switch, the hidden photo, the help overlay, the pointer shape and the tooltip.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <memory>
@@ -90,12 +91,18 @@ class PointerTest : public QObject {
   }
 
   void middleClickOnAKeyEntersNothingButLetsHeldKeysUp() {
-    rig->key(Qt::Key_5);  // the key-up lets it up again; hold one by the pointer instead
+    // T7 is held down by the keyboard (no key-up yet), so the mouse-up on T5 must let up a
+    // key other than its own.
+    QTest::keyPress(rig->handle(), Qt::Key_7);
+    QCOMPARE(rig->entry(u"T7").top(), 105);
     rig->sound.played.clear();
     rig->press(rig->centre(u"T5"), Qt::MiddleButton);
     QCOMPARE(rig->entry(u"T5").top(), 156);
+    QCOMPARE(rig->entry(u"T7").top(), 105);
     rig->release(rig->centre(u"T5"), Qt::MiddleButton);
-    QCOMPARE(rig->display(), "5 ");
+    QCOMPARE(rig->entry(u"T7").top(), 103);
+    QCOMPARE(rig->entry(u"T5").top(), 156);
+    QCOMPARE(rig->display(), "7 ");
     QVERIFY(rig->sound.played.empty());
     QVERIFY(rig->menuRequests.empty());
   }
@@ -184,6 +191,12 @@ class PointerTest : public QObject {
     QCOMPARE(rig->window().stack().entries().back(), &splash);
     QCOMPARE(rig->window().stack().entryAt(rig->centre(u"T5")), &splash);
     // The release lands on the photo, which puts it away at once.
+    rig->release(rig->centre(u"Tdot"), Qt::MiddleButton);
+    QCOMPARE(splash.left(), 233);
+    // Put away, it comes back on the next middle press.
+    rig->press(rig->centre(u"Tdot"), Qt::MiddleButton);
+    QCOMPARE(splash.left(), 8);
+    QCOMPARE(rig->window().stack().entryAt(rig->centre(u"T5")), &splash);
     rig->release(rig->centre(u"Tdot"), Qt::MiddleButton);
     QCOMPARE(splash.left(), 233);
     QVERIFY(rig->sound.played.empty());
@@ -294,11 +307,15 @@ class PointerTest : public QObject {
   }
 
   void theSwitchShowsItsTooltipAfterHalfASecondAndDropsItOnLeaving() {
-    // The real tooltip timer is the thing under test here.
+    // The real tooltip timer is the thing under test here. The time is taken by polling
+    // every few milliseconds; the window's timer may fire up to 5 % early (a coarse timer),
+    // and the upper bound leaves 200 ms for a busy machine.
+    QElapsedTimer rested;
+    rested.start();
     rig->move(rig->centre(u"Off"));
-    QTest::qWait(300);
-    QVERIFY(!QToolTip::isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+    while (!QToolTip::isVisible() && rested.elapsed() < 2000) QTest::qWait(5);
+    const qint64 shownAfter = rested.elapsed();
+    QVERIFY2(shownAfter >= 475 && shownAfter < 700, qPrintable(QString::number(shownAfter)));
     QCOMPARE(QToolTip::text(), "OFF");
     rig->move(QPoint(100, 200));
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);

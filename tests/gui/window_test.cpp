@@ -5,6 +5,9 @@
 // The main window as a user meets it: how it starts, what it shows pixel for pixel, the
 // stack of pictures, FormActivate, the keyboard, errors escaping a handler, screen readers.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QClipboard>
@@ -15,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "assets.h"
 #include "design.h"
 #include "rig.h"
 
@@ -46,6 +50,74 @@ int differing(const QImage& a, const QImage& b, QRect area, QPoint bOffset = {})
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
       if (a.pixel(x, y) != b.pixel(x - bOffset.x(), y - bOffset.y())) ++n;
+    }
+  }
+  return n;
+}
+
+// A label of the display strip drawn for comparison, straight from the embedded face with
+// FreeType: red lettering on maroon, at a character height of 21 pixels (the em size),
+// right-aligned or centred with trailing blanks counted, the line centred vertically.
+// `ink` is where the lettering lands, in the label's coordinates, unclipped.
+struct ReferenceLabel {
+  QImage image;
+  QRect ink;
+};
+
+ReferenceLabel referenceLabel(QSize size, const QByteArray& text, bool rightAligned) {
+  static const QByteArray font = tastolix::assets::rawAsset("DejaVuSansMono-BoldOblique.ttf");
+  ReferenceLabel out{QImage(size, QImage::Format_RGB32), QRect()};
+  out.image.fill(qRgb(128, 0, 0));
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return out;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.constData()),
+                         static_cast<FT_Long>(font.size()), 0, &face) != 0 ||
+      FT_Set_Pixel_Sizes(face, 0, 21) != 0) {
+    FT_Done_FreeType(library);
+    return out;
+  }
+  const auto whole = [](FT_Pos v) { return static_cast<int>((v + 32) >> 6); };
+  int width = 0;
+  for (char c : text) {
+    FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_TARGET_LIGHT);
+    width += whole(face->glyph->advance.x);
+  }
+  const int ascent = whole(face->size->metrics.ascender);
+  const int lineHeight = ascent + whole(-face->size->metrics.descender);
+  int pen = rightAligned ? size.width() - width : (size.width() - width) / 2;
+  const int baseline = (size.height() - lineHeight) / 2 + ascent;
+  for (char c : text) {
+    FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT);
+    const FT_GlyphSlot g = face->glyph;
+    for (unsigned row = 0; row < g->bitmap.rows; ++row) {
+      for (unsigned col = 0; col < g->bitmap.width; ++col) {
+        const int a = g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
+        if (a == 0) continue;
+        const QPoint at(pen + g->bitmap_left + static_cast<int>(col),
+                        baseline - g->bitmap_top + static_cast<int>(row));
+        out.ink |= QRect(at, QSize(1, 1));
+        if (out.image.rect().contains(at)) {
+          out.image.setPixel(at, qRgb(qRound(a + 128.0 * (255 - a) / 255), 0, 0));
+        }
+      }
+    }
+    pen += whole(g->advance.x);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return out;
+}
+
+// Pixels of `shot` in `area` that differ from `reference` (placed at `origin`) by more than
+// the rounding of the blend.
+int differingLettering(const QImage& shot, const QImage& reference, QPoint origin, QRect area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb got = shot.pixel(x, y);
+      const QRgb want = reference.pixel(x - origin.x(), y - origin.y());
+      if (qAbs(qRed(got) - qRed(want)) > 2 || qGreen(got) != 0 || qBlue(got) != 0) ++n;
     }
   }
   return n;
@@ -154,6 +226,47 @@ class WindowTest : public QObject {
     QCOMPARE(image1.size(), QSize(234, 339));
     QCOMPARE(differing(shot, image1, QRect(0, 0, 233, 337)), 0);
     QCOMPARE(differing(shot, photo, QRect(0, 337, 233, 1)), 0);
+  }
+
+  // The two labels against a reference rendering of the same captions: a wrong size, a
+  // clipped sign, a lost trailing blank or another alignment all change pixels.
+  void theLabelsLetteringMatchesAReferenceRendering_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("indicator");
+    QTest::newRow("at start") << "" << QByteArray("0, ") << QByteArray();
+    QTest::newRow("eight digits") << "12345678" << QByteArray("12345678 ") << QByteArray();
+    QTest::newRow("widest caption with the error letter")
+        << "0-99999999-1+" << QByteArray("-99999999, ") << QByteArray("E");
+  }
+  void theLabelsLetteringMatchesAReferenceRendering() {
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, indicator);
+    rig->clickKeys(keys.toStdString());
+    rig->clock->advance(1000);  // an error picture goes out of view
+    QCOMPARE(rig->display(), QString::fromLatin1(display));
+    QCOMPARE(rig->indicator(), QString::fromLatin1(indicator));
+    const QImage shot = grabbed(*rig);
+    const QRect displayRect = rig->entry(u"Display").rect();
+    const QRect indicatorRect = rig->entry(u"EMG").rect();
+    const ReferenceLabel d = referenceLabel(displayRect.size(), display, true);
+    const ReferenceLabel e = referenceLabel(indicatorRect.size(), indicator, false);
+    // The caption fits: nothing of the lettering falls outside its label.
+    if (!display.isEmpty()) {
+      QVERIFY(!d.ink.isEmpty());
+      QVERIFY2(QRect(QPoint(), displayRect.size()).contains(d.ink),
+               qPrintable(QString("ink %1,%2 %3x%4")
+                              .arg(d.ink.x())
+                              .arg(d.ink.y())
+                              .arg(d.ink.width())
+                              .arg(d.ink.height())));
+    }
+    // The indicator lies over the display's first column.
+    const QRect displayShown =
+        displayRect.adjusted(indicatorRect.right() - displayRect.left() + 1, 0, 0, 0);
+    QCOMPARE(differingLettering(shot, d.image, displayRect.topLeft(), displayShown), 0);
+    QCOMPARE(differingLettering(shot, e.image, indicatorRect.topLeft(), indicatorRect), 0);
   }
 
   void parkedPicturesAreNeitherSeenNorReachedAndComeOnTopWhenMovedIn() {

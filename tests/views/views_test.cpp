@@ -417,6 +417,10 @@ void ViewsTest::helpComesUpOverEverythingAndEscapeTakesItDown() {
   QCOMPARE(help().left(), 234);
   QCOMPARE(help().tag(), 0);
   clickKeyPicture(KeyId::T5);
+  // An error picture that was shown and went again lies topmost, out of view.
+  window().showErrorPicture(tastolix::ErrorPicture::Image1, 888);
+  window().Timer1Timer();
+  QCOMPARE(window().stack().entries().back()->objectName(), QStringLiteral("Image1"));
   sound_->played.clear();
 
   menu().item(u"Help1")->trigger();
