@@ -22,6 +22,7 @@ import cases_x11  # noqa: E402,F401  (the imports register the cases)
 import cases_sound  # noqa: E402,F401
 import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
+import cases_desktop  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
