@@ -209,6 +209,21 @@ class WindowTest : public QObject {
     QCOMPARE(rig->entry(u"T5").top(), 158);
   }
 
+  void closingTheBackSideWindowRunsFormActivateWhenTheFocusFallsBack() {
+    QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
+    rig->program().views().Help1Click();
+    rig->program().views().Wiedenn1Click();
+    QTRY_VERIFY(rig->program().views().form2()->isActiveWindow());
+    rig->program().views().form2()->close();
+    // The window is gone before the window manager hands the focus back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rig->program().views().form2(), nullptr);
+    rig->window().activateWindow();
+    QTRY_COMPARE(activated.count(), 1);
+    QVERIFY(!rig->window().helpFlag());
+    QCOMPARE(rig->entry(u"Help").left(), 0);
+  }
+
   void aClickThatBringsTheWindowBackRecordsTheRestTopsBeforeThePress() {
     QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
     rig->program().views().Wiedenn1Click();
