@@ -288,3 +288,61 @@ def off_tooltip(args):
         s.move_abs(*s.client_point(*s.key_center("T8")))
         time.sleep(1.2)
         check(tooltip(s) is None, "a tooltip showed over a key")
+
+
+# -------------------------------------------------------------------------------------------
+# Where the window manager puts the program's other windows
+
+
+@case("about_box_place")
+def about_box_place(args):
+    """The about box's outer corner lies at the main window's outer corner + (19, 29), as
+    openbox reports both frames, also after the main window has been moved."""
+    with session(args) as s:
+        s.start_program()
+        s.move_abs(1000, 750)
+        for place in (None, (300, 200)):
+            if place is not None:
+                s.xdotool("windowmove", s.wid, *place)
+                h.wait_for(lambda: outer_rect(s, s.wid)[:2] == place, 5, interval=0.02,
+                           what="the main window to move to %s" % (place,))
+                s.activate()
+            main = outer_rect(s, s.wid)
+            menu_command(s, "b")
+            box = h.wait_for(lambda: second_box(s), 5, interval=0.02, what="the about box")
+            wait_active(s, box, "the about box to become active")
+            got = outer_rect(s, box)
+            log("main window's frame at %s, about box's frame at %s" % (main, got))
+            s.save(s.screen.grab(*got), "about-box.png")
+            want = (main[0] + 19, main[1] + 29)
+            check(got[:2] == want, "the about box's outer corner is at %s, expected %s (the main "
+                  "window's outer corner %s + (19, 29))" % (got[:2], want, main[:2]))
+            s.keys("Return")
+            h.wait_for(lambda: second_box(s) is None, 5, interval=0.02, what="the about box to close")
+            wait_active(s, s.wid, "the main window to be active again")
+
+
+@case("backside_window_frame")
+def backside_window_frame(args):
+    """The back-side window's frame as openbox reports it: outer corner (368, 45), outer
+    size 451 x 425; moved, closed and asked for again, it is back at that place and size."""
+    with session(args) as s:
+        s.start_program()
+        s.move_abs(1000, 750)
+        for attempt in ("first", "again"):
+            backside = open_backside(s)
+            rect = h.wait_for(lambda: (lambda r: r if r[:2] == (368, 45) else None)(
+                outer_rect(s, backside)), 3, interval=0.05,
+                what="the back-side window's frame at (368, 45) (%s); it is at %s"
+                % (attempt, outer_rect(s, backside)[:2]))
+            log("back-side window (%s): frame %s, frame extents %s"
+                % (attempt, rect, frame_extents(s, backside)))
+            check(rect[2:] == (451, 425), "the back-side window's outer size is %dx%d, expected "
+                  "451x425 (%s)" % (rect[2], rect[3], attempt))
+            s.xdotool("windowmove", backside, 500, 250)
+            s.xdotool("windowsize", backside, 300, 200)
+            time.sleep(0.3)
+            s.keys("alt+F4")
+            h.wait_for(lambda: not s.find_windows("Kehrseite"), 5, interval=0.02,
+                       what="the back-side window to close")
+            wait_active(s, s.wid, "the main window to be active again")
