@@ -16,10 +16,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The desktop entry's id (app/linux): Wayland desktops find the name and icon by it. No
   // display name: Qt would append it to the back-side window's title.
   setDesktopFileName(QStringLiteral("de.tastolix.Tastolix"));
-  errorBox_ = [](const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tastolix"), text, QMessageBox::Ok);
-    box.exec();
-  };
+  errorBox_ = &Application::showErrorBox;
+}
+
+void Application::showErrorBox(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Tastolix"), text, QMessageBox::Ok);
+  box.exec();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

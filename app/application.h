@@ -32,6 +32,8 @@ class Application : public QApplication {
   void reportError(const QString& what);
   // Replaces how the finished text is shown (tests record it instead of opening a box).
   void setErrorBox(std::function<void(const QString&)> box) { errorBox_ = std::move(box); }
+  // The program's own error box: modal, titled "Tastolix", the error icon, the text, "OK".
+  static void showErrorBox(const QString& text);
 
   // The running Application, or nullptr when the QApplication is of another class.
   static Application* instance() { return qobject_cast<Application*>(qApp); }

@@ -5,17 +5,12 @@
 #include "frontpanel.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCursor>
-#include <QGuiApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
-#include <QTimer>
-#include <QToolTip>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -31,20 +26,10 @@ namespace {
 
 constexpr QColor kLabelGround{128, 0, 0};
 constexpr QColor kLabelText{255, 0, 0};
-constexpr int kTipDelayMs = 500;
-constexpr int kTipShowMs = 2500;
 constexpr std::uint32_t kBlinkMs = 111;
 
 QPoint designPoint(QPointF pos) {
   return {static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))};
-}
-
-QWidget* widgetOf(const QWindow* window) {
-  if (window == nullptr) return nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowHandle() == window) return w;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -56,7 +41,9 @@ FrontPanel::FrontPanel(PictureSource pictures, SoundSink& sound,
       stack_(this, [this](QRect area) { damage(area); }),
       sound_(sound),
       timer1_(std::move(countdown), this),
-      pictures_(std::move(pictures)) {
+      pictures_(std::move(pictures)),
+      pointer_(*this, stack_),
+      activation_(*this, [this] { FormActivate(); }) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tastolix"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -101,13 +88,7 @@ FrontPanel::FrontPanel(PictureSource pictures, SoundSink& sound,
   connect(help_, &Entry::mouseUp, this, [this](Qt::MouseButton) { SplashMouseUp(); });
   connect(&timer1_, &Timer1::timeout, this, [this] { Timer1Timer(); });
 
-  tipTimer_ = new QTimer(this);
-  tipTimer_->setSingleShot(true);
-  tipTimer_->setInterval(kTipDelayMs);
-  connect(tipTimer_, &QTimer::timeout, this, [this] { showOffTip(); });
-
-  connect(qApp, &QGuiApplication::focusWindowChanged, this,
-          [this](QWindow* w) { focusWindowChanged(w); });
+  connect(&pointer_, &PointerRouter::menuRequested, this, &FrontPanel::contextMenuRequested);
 
   programErrorBox_ = [](const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tastolix"), text, QMessageBox::Ok);
@@ -202,8 +183,12 @@ void FrontPanel::paintEntry(QPainter& painter, const Entry& e) {
 // ---- pointer --------------------------------------------------------------------------------
 
 void FrontPanel::mousePressEvent(QMouseEvent* event) {
-  pointerDown(event->button(), designPoint(event->position()));
-  hover(designPoint(event->position()));
+  const QPoint pos = designPoint(event->position());
+  // A click activates the window before the press is handled, as the rest tops must be
+  // recorded with every key up.
+  if (!isActiveWindow()) activation_.pressedWhileInactive();
+  pointer_.press(event->button(), pos);
+  pointer_.move(pos);
 }
 
 void FrontPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -213,90 +198,29 @@ void FrontPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FrontPanel::mouseReleaseEvent(QMouseEvent* event) {
-  pointerUp(event->button(), designPoint(event->position()), event->globalPosition().toPoint());
-  hover(designPoint(event->position()));
+  const QPoint pos = designPoint(event->position());
+  pointer_.release(event->button(), pos, event->globalPosition().toPoint());
+  pointer_.move(pos);
 }
 
 void FrontPanel::mouseMoveEvent(QMouseEvent* event) {
-  hover(designPoint(event->position()));
+  pointer_.move(designPoint(event->position()));
+}
+
+void FrontPanel::enterEvent(QEnterEvent* event) {
+  // A pointer that jumps into the window (a warp, a window that moves under it) brings no
+  // motion event: the entry under it counts from the enter on.
+  pointer_.move(designPoint(event->position()));
 }
 
 void FrontPanel::leaveEvent(QEvent*) {
-  hover({-1, -1});
-}
-
-void FrontPanel::pointerDown(Qt::MouseButton button, QPoint pos) {
-  if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) return;
-  if (!isActiveWindow()) {
-    // A click activates the window before the press is handled, as the rest tops must be
-    // recorded with every key up; X11 reports the activation only after the press.
-    QWindow* focus = QGuiApplication::focusWindow();
-    if (focus != nullptr && focus != windowHandle()) lastOtherWindow_ = focus;
-    cameToFront();
-  }
-  Entry* target = captured_ ? captured_.data() : stack_.entryAt(pos);
-  if (target == nullptr) return;
-  if (button == Qt::LeftButton) captured_ = target;
-  emit target->mouseDown(button);
-}
-
-void FrontPanel::pointerUp(Qt::MouseButton button, QPoint pos, QPoint globalPos) {
-  if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton) return;
-  QPointer<Entry> target;
-  if (button == Qt::LeftButton && captured_) {
-    target = captured_;
-    captured_ = nullptr;
-    if (target->rect().contains(pos)) emit target->clicked();
-    if (target) emit target->mouseUp(button);
-  } else {
-    target = captured_ ? captured_.data() : stack_.entryAt(pos);
-    if (target) emit target->mouseUp(button);
-  }
-  if (button == Qt::RightButton && !target.isNull()) {
-    // The menu takes the pointer; a left press still held ends here, without a click.
-    cancelCapture();
-    emit contextMenuRequested(globalPos);
-  }
-}
-
-void FrontPanel::cancelCapture() {
-  if (!captured_) return;
-  Entry* target = captured_;
-  captured_ = nullptr;
-  emit target->mouseUp(Qt::LeftButton);
-}
-
-void FrontPanel::hover(QPoint pos) {
-  lastPointer_ = pos;
-  Entry* over = stack_.entryAt(pos);
-  const bool hand = over != nullptr && over->handCursor();
-  if (hand != handShown_) {
-    handShown_ = hand;
-    if (hand) {
-      setCursor(Qt::PointingHandCursor);
-    } else {
-      unsetCursor();
-    }
-  }
-  if (over != hovered_) {
-    hovered_ = over;
-    tipTimer_->stop();
-    if (QToolTip::isVisible()) QToolTip::hideText();
-    if (over != nullptr && !over->toolTip().isEmpty()) tipTimer_->start();
-  }
-}
-
-void FrontPanel::showOffTip() {
-  if (hovered_ == nullptr || hovered_->toolTip().isEmpty() || !isActiveWindow()) return;
-  // QToolTip places the tip just below the pointer and hides it when the pointer leaves the
-  // given rectangle or after the given time.
-  QToolTip::showText(QCursor::pos(), hovered_->toolTip(), this, hovered_->rect(), kTipShowMs);
+  pointer_.leave();
 }
 
 // ---- window events ----------------------------------------------------------------------------
 
 bool FrontPanel::event(QEvent* event) {
-  if (event->type() == QEvent::WindowBlocked) cancelCapture();  // a modal window opened
+  if (event->type() == QEvent::WindowBlocked) pointer_.cancelCapture();  // a modal window opened
   if (!errorReport_) return QWidget::event(event);
   try {
     return QWidget::event(event);
@@ -314,27 +238,8 @@ void FrontPanel::contextMenuEvent(QContextMenuEvent* event) {
 
 void FrontPanel::closeEvent(QCloseEvent* event) {
   event->accept();
-  tipTimer_->stop();
+  pointer_.stop();
   emit closed();
-}
-
-void FrontPanel::focusWindowChanged(QWindow* window) {
-  if (window == nullptr) return;  // the program lost the focus: remember where it came from
-  if (window != windowHandle()) {
-    lastOtherWindow_ = window;
-    return;
-  }
-  cameToFront();
-}
-
-void FrontPanel::cameToFront() {
-  const bool fromBackside =
-      lastOtherWindow_ && isBackside_ && isBackside_(widgetOf(lastOtherWindow_.data()));
-  lastOtherWindow_ = nullptr;
-  if (!everActivated_ || fromBackside) {
-    everActivated_ = true;
-    FormActivate();
-  }
 }
 
 // ---- keyboard -----------------------------------------------------------------------------------

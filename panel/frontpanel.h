@@ -13,37 +13,21 @@
 // to the signals and to the entries (entry("Help"), entry("Splash") ...). Everything runs on
 // the UI thread.
 //
-// Pointer rules (what the handlers rely on):
-//  1. A press or release reaches the topmost shown entry whose rectangle holds the point;
-//     nothing outside the client area is reached.
-//  2. A left press captures the pointer for the entry pressed until the left release: every
-//     pointer event in between, other buttons included, goes to it.
-//  3. At the left release the captured entry gets clicked() (only when the release point
-//     lies inside its rectangle as it is then) and then mouseUp().
-//  4. Right and middle buttons capture nothing: their release goes to the topmost entry
-//     under the pointer at that moment.
-//  5. The second press of a double click is an ordinary press.
-//  6. After a right release has been delivered, contextMenuRequested() is emitted.
-//  7. When a modal window opens while the left button is held (message boxes, the error
-//     box), or the context menu is requested, the captured entry at once gets its left
-//     mouseUp() without a click.
-//  8. The tooltip of `Off` ("OFF") shows after the pointer has rested on it 500 ms while the
-//     window is active, and goes after 2500 ms or when the pointer leaves.
-//  9. The pointing hand over the keys and `Off`, the arrow elsewhere, by the topmost entry.
+// The pointer goes to the stack under the rules of pointerrouter.h; when FormActivate runs is
+// decided by activation.h.
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "activation.h"
 #include "calculator.h"
 #include "feedback.h"
+#include "pointerrouter.h"
 #include "soundsink.h"
 #include "stack.h"
 #include "timer1.h"
-
-class QTimer;
 
 namespace tastolix::panel {
 
@@ -71,9 +55,9 @@ class FrontPanel : public QWidget, public Feedback {
   // height of 21 pixels. Until it is set the labels show no text.
   void setDisplayFont(const QByteArray& fontFile);
   // Tells FormActivate which top-level window is the back-side window: when the focus comes
-  // to this window straight from a window for which `isBackside` is true, FormActivate runs.
+  // back to this window from a window for which `isBackside` is true, FormActivate runs.
   void setBacksideWindowPredicate(std::function<bool(const QWidget*)> isBackside) {
-    isBackside_ = std::move(isBackside);
+    activation_.setBacksidePredicate(std::move(isBackside));
   }
   // Where an error that escapes one of the window's handlers is reported (a clipboard that
   // cannot be opened): caught here, at the window, so that it never unwinds through the
@@ -96,8 +80,8 @@ class FrontPanel : public QWidget, public Feedback {
   // The help flag: the Tag of `Help`.
   bool helpFlag() const { return entry(u"Help").tag() != 0; }
   bool pasteEnabled() const { return pasteEnabled_; }
-  // The pointer's current capture (rule 2), nullptr when none; for tests.
-  const Entry* capturedEntry() const { return captured_.data(); }
+  // The pointer's current capture, nullptr when none; for tests.
+  const Entry* capturedEntry() const { return pointer_.captured(); }
 
   // The handlers, callable as the keyboard and the views need them.
   void MouseDn(Entry& sender, Qt::MouseButton button);
@@ -138,6 +122,7 @@ class FrontPanel : public QWidget, public Feedback {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -147,13 +132,6 @@ class FrontPanel : public QWidget, public Feedback {
  private:
   void damage(QRect area);
   void paintEntry(QPainter& painter, const Entry& entry);
-  void pointerDown(Qt::MouseButton button, QPoint pos);
-  void pointerUp(Qt::MouseButton button, QPoint pos, QPoint globalPos);
-  void cancelCapture();
-  void hover(QPoint pos);
-  void showOffTip();
-  void focusWindowChanged(QWindow* window);
-  void cameToFront();
   void announceChanges();
   void decodeNeededPictures(const std::vector<const Entry*>& painted);
   void decodePicture(Entry& entry);
@@ -183,15 +161,8 @@ class FrontPanel : public QWidget, public Feedback {
   bool painted_ = false;
   std::string announcedCaption_;  // what screen readers were last told
   bool announcedError_ = false;
-  QPointer<Entry> captured_;
-  Entry* hovered_ = nullptr;
-  bool handShown_ = false;
-  QPoint lastPointer_{-1, -1};
-  QTimer* tipTimer_ = nullptr;
-
-  std::function<bool(const QWidget*)> isBackside_;
-  bool everActivated_ = false;
-  QPointer<QWindow> lastOtherWindow_;
+  PointerRouter pointer_;
+  ActivationWatch activation_;
 };
 
 }  // namespace tastolix::panel

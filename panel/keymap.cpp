@@ -5,7 +5,8 @@
 // The keyboard mapping, in two table-driven steps:
 //   1. the event is translated into the Windows virtual-key code that the same physical
 //      key sends on the calculator's home platform (keypad keys and named keys by Qt key,
-//      the digit row and Q by position, punctuation by the layout's unshifted symbol);
+//      the digit row by position, punctuation and the letter Q by the layout's unshifted
+//      symbol, C and V by Qt's letter);
 //   2. that code and the modifier condition are looked up in the mapping table.
 //
 // Native scan codes are XKB keycodes (evdev code + 8) on X11 and on Wayland alike. The
@@ -171,10 +172,9 @@ constexpr std::array<Translation<int>, 6> kNamedKeys{{
     {Qt::Key_Menu, kVkApps},
 }};
 
-// Keys recognised by position: XKB keycodes (evdev code + 8) of the digit row and of Q.
-// Windows gives the digit row its digit codes on every layout, AZERTY's shifted digits
-// included.
-constexpr std::array<Translation<std::uint32_t>, 11> kPositionKeys{{
+// Keys recognised by position: XKB keycodes (evdev code + 8) of the digit row. Windows
+// gives the digit row its digit codes on every layout, AZERTY's shifted digits included.
+constexpr std::array<Translation<std::uint32_t>, 10> kPositionKeys{{
     {10, vkDigit(1)},
     {11, vkDigit(2)},
     {12, vkDigit(3)},
@@ -185,12 +185,11 @@ constexpr std::array<Translation<std::uint32_t>, 11> kPositionKeys{{
     {17, vkDigit(8)},
     {18, vkDigit(9)},
     {19, vkDigit(0)},
-    {24, kVkQ},
 }};
-constexpr std::uint32_t kQKeycode = 24;
 
-// Keys recognised by the layout's unshifted symbol, wherever the layout puts them.
-constexpr std::array<Translation<xkb_keysym_t>, 13> kSymbolKeys{{
+// Keys recognised by the layout's unshifted symbol, wherever the layout puts them. Letter
+// codes follow the layout on Windows: Q is the key that types q (the A key on AZERTY).
+constexpr std::array<Translation<xkb_keysym_t>, 14> kSymbolKeys{{
     {XKB_KEY_0, vkDigit(0)},
     {XKB_KEY_1, vkDigit(1)},
     {XKB_KEY_2, vkDigit(2)},
@@ -204,6 +203,7 @@ constexpr std::array<Translation<xkb_keysym_t>, 13> kSymbolKeys{{
     {XKB_KEY_comma, kVkOemComma},
     {XKB_KEY_period, kVkOemPeriod},
     {XKB_KEY_minus, kVkOemMinus},
+    {XKB_KEY_q, kVkQ},
 }};
 
 // The same keys by the character Qt reports, for events whose unshifted symbol is unknown.
@@ -224,10 +224,12 @@ constexpr std::array<Translation<int>, 13> kCharacterKeys{{
 }};
 
 // Letters keep the layout's letter, as the Windows letter codes do. Qt reports the Latin
-// letter under Ctrl on non-Latin layouts, so Ctrl+C and Ctrl+V work there too.
-constexpr std::array<Translation<int>, 2> kLetterKeys{{
+// letter under Ctrl on non-Latin layouts, so Ctrl+C and Ctrl+V work there too. Q is found
+// here when the layout's symbols are unknown (a synthetic event, a foreign keymap).
+constexpr std::array<Translation<int>, 3> kLetterKeys{{
     {Qt::Key_C, kVkC},
     {Qt::Key_V, kVkV},
+    {Qt::Key_Q, kVkQ},
 }};
 
 template <typename From, std::size_t N>
@@ -367,8 +369,6 @@ Vk virtualKey(const QKeyEvent& event) {
   }
   if (code != 0) {
     if (auto vk = lookUp(kPositionKeys, code)) return *vk;
-  } else if (key == Qt::Key_Q) {
-    return kVkQ;  // no position known: the letter itself
   }
   if (unshifted == XKB_KEY_NoSymbol) {
     if (auto vk = lookUp(kCharacterKeys, key)) return *vk;
@@ -403,8 +403,7 @@ KeyDownAction mapKeyDown(const QKeyEvent& event) {
 }
 
 bool isOffKey(const QKeyEvent& event) {
-  const std::uint32_t code = event.nativeScanCode();
-  return code != 0 ? code == kQKeycode : event.key() == Qt::Key_Q;
+  return virtualKey(event) == kVkQ;
 }
 
 }  // namespace tastolix::panel

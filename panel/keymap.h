@@ -8,9 +8,10 @@
 // Contract: the main window calls mapKeyDown() for every key-down it receives,
 // auto-repeats included, and carries out the returned command; on every real
 // (non-auto-repeat) key-up it calls isOffKey() first (Q ends the program) and then
-// lets all keys up. Keys are recognised by physical position where the layout could
-// move them (the digit row, Q, comma, full stop, minus), so the same keys act on
-// every keyboard layout. Modifier conditions compare the whole set of Shift, Ctrl
+// lets all keys up. The digit row is recognised by physical position, so its keys
+// enter digits on every layout; comma, full stop, minus and the letters by what the
+// layout types on the key (Q is the key that types q, wherever the layout puts it),
+// as Windows' key codes do. Modifier conditions compare the whole set of Shift, Ctrl
 // and Alt: exactly Ctrl, exactly Shift, or anything else; the keypad is no modifier.
 
 #include <QKeyEvent>
@@ -39,7 +40,8 @@ struct KeyDownAction {
 // and the layout's unshifted symbol for that code).
 KeyDownAction mapKeyDown(const QKeyEvent& event);
 
-// True when a key-up is the Q key (by position), whatever the modifiers.
+// True when a key-up is the key that types q on the current layout, whatever the
+// modifiers (also when the window never received its key-down).
 bool isOffKey(const QKeyEvent& event);
 
 }  // namespace tastolix::panel

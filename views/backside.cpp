@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <array>
 
@@ -130,6 +131,27 @@ QLabel* TForm2::makeNote(const char* name, QRect box, int pixelSize, bool bold, 
     label->adjustSize();
   }
   return label;
+}
+
+void TForm2::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fitToFrame();  // the window manager has placed the frame
+}
+
+void TForm2::paintEvent(QPaintEvent* event) {
+  fitToFrame();  // shown: the frame is known by now where the window system reports one
+  QWidget::paintEvent(event);
+}
+
+void TForm2::fitToFrame() {
+  // Once, as soon as the frame is known and before the user can have resized the window: a
+  // window manager's frame differs from the classic one the client size assumes.
+  if (fittedToFrame_ || !isVisible()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty()) return;  // no frame reported (yet): keep the designed client area
+  fittedToFrame_ = true;
+  const QSize client = kOuterSize - frame;
+  if (client != size() && client.isValid()) resize(client);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

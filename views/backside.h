@@ -23,8 +23,12 @@ class TForm2 : public QWidget {
  public:
   // Where the window first appears: its outer top-left corner on the screen.
   static constexpr QPoint kDesignedPosition{368, 45};
-  // The client area: the designed outer size 451 x 425 less a classic sizeable frame
-  // (4 pixels a side and a 23-pixel caption), which holds every component.
+  // The designed outer size, frame included.
+  static constexpr QSize kOuterSize{451, 425};
+  // The client area the window starts with: the outer size less a classic sizeable frame
+  // (4 pixels a side and a 23-pixel caption), which holds every component. Once the window
+  // system reports the frame it really draws, the client area is sized so that the outer
+  // size is kOuterSize again.
   static constexpr QSize kClientSize{443, 394};
 
   TForm2();
@@ -35,10 +39,15 @@ class TForm2 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* makeNote(const char* name, QRect box, int pixelSize, bool bold, bool wrap,
                    const char* text);
+  void fitToFrame();
+
+  bool fittedToFrame_ = false;
 };
 
 }  // namespace tastolix::views

@@ -28,6 +28,7 @@ import cases_sound  # noqa: E402,F401
 import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
 import cases_cli  # noqa: E402,F401
+import cases_desktop  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 

@@ -131,6 +131,27 @@ class PointerTest : public QObject {
     QCOMPARE(rig->entry(u"T5").top(), 156);
   }
 
+  void aRightClickWhileTheLeftHoldsTheSwitchKeepsTheProgramRunning() {
+    QSignalSpy closed(&rig->window(), &tastolix::panel::FrontPanel::closed);
+    rig->clickKeys("42");
+    rig->press(rig->centre(u"Off"));
+    QCOMPARE(rig->display(), "");
+    rig->press(rig->centre(u"Off"), Qt::RightButton);
+    rig->release(rig->centre(u"Off"), Qt::RightButton);
+    QCOMPARE(rig->menuRequests.size(), 1u);
+    QCOMPARE(rig->window().capturedEntry(), nullptr);
+    QCOMPARE(closed.count(), 0);
+    // The menu took the pointer: the left release goes to what lies under it, the photo.
+    rig->release(rig->centre(u"Off"));
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(rig->display(), "");
+    QCOMPARE(rig->indicator(), "");
+    rig->clickKeys("7");
+    QCOMPARE(rig->display(), "427 ");
+    rig->key(Qt::Key_Q);
+    QCOMPARE(closed.count(), 1);
+  }
+
   void doubleClickEntersTheDigitTwice() {
     rig->doubleClick(rig->centre(u"T5"));
     QCOMPARE(rig->display(), "55 ");
@@ -319,6 +340,15 @@ class PointerTest : public QObject {
     QCOMPARE(QToolTip::text(), "OFF");
     rig->move(QPoint(100, 200));
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+  }
+
+  void theSwitchShowsItsTooltipWhileTheBackSideWindowIsActive() {
+    rig->program().views().Wiedenn1Click();
+    QTRY_VERIFY(rig->program().views().form2()->isActiveWindow());
+    rig->move(rig->centre(u"Off"));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+    QCOMPARE(QToolTip::text(), "OFF");
+    QVERIFY(rig->program().views().form2()->isActiveWindow());
   }
 };
 

@@ -10,11 +10,16 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -135,6 +140,38 @@ class FailingClipboard : public tastolix::ClipboardPort {
  private:
   std::string text_;
 };
+
+// What a message box showed: read when it has opened, then it is closed with its button.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool iconDrawn = false;
+  QRect frame;
+  QRect screen;
+};
+
+// Waits (in the box's own modal loop) for the next message box, records it and closes it.
+// The returned object is filled in once the box has been seen.
+std::shared_ptr<SeenBox> closeNextMessageBox() {
+  auto seen = std::make_shared<SeenBox>();
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [seen, poll] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    seen->iconDrawn = !box->iconPixmap().isNull();
+    seen->frame = box->frameGeometry();
+    seen->screen = box->screen()->availableGeometry();
+    box->button(QMessageBox::Ok)->click();
+    poll->deleteLater();
+  });
+  poll->start(10);
+  return seen;
+}
 
 QAccessibleInterface* accessibleChild(QAccessibleInterface* parent, const QString& name) {
   for (int i = 0; i < parent->childCount(); ++i) {
@@ -326,6 +363,21 @@ class WindowTest : public QObject {
     QCOMPARE(rig->entry(u"T5").top(), 158);
   }
 
+  void closingTheBackSideWindowRunsFormActivateWhenTheFocusFallsBack() {
+    QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
+    rig->program().views().Help1Click();
+    rig->program().views().Wiedenn1Click();
+    QTRY_VERIFY(rig->program().views().form2()->isActiveWindow());
+    rig->program().views().form2()->close();
+    // The window is gone before the window manager hands the focus back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rig->program().views().form2(), nullptr);
+    rig->window().activateWindow();
+    QTRY_COMPARE(activated.count(), 1);
+    QVERIFY(!rig->window().helpFlag());
+    QCOMPARE(rig->entry(u"Help").left(), 0);
+  }
+
   void aClickThatBringsTheWindowBackRecordsTheRestTopsBeforeThePress() {
     QSignalSpy activated(&rig->window(), &tastolix::panel::FrontPanel::activated);
     rig->program().views().Wiedenn1Click();
@@ -424,6 +476,41 @@ class WindowTest : public QObject {
     QCOMPARE(rig->errorBoxes, std::vector<QString>{shown});
     rig->clickKeys("5");
     QCOMPARE(rig->display(), "5 ");
+  }
+
+  void anErrorEscapingAHandlerShowsTheErrorBoxTitledTastolixWithTheErrorIcon() {
+    tastolix::app::Application::instance()->setErrorBox(&tastolix::app::Application::showErrorBox);
+    FailingClipboard failing("Zwischenablage kann nicht geöffnet werden");
+    rig->window().setClipboard(&failing);
+    const auto seen = closeNextMessageBox();
+    rig->key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(seen->title, "Tastolix");
+    QCOMPARE(seen->text, "Zwischenablage kann nicht geöffnet werden.");
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+    QVERIFY(seen->iconDrawn);
+    rig->clickKeys("5");
+    QCOMPARE(rig->display(), "5 ");
+  }
+
+  void aValueOutsideItsSetIsShownInAPlainBoxCentredOnTheScreen() {
+    const auto seen = closeNextMessageBox();
+    rig->clickKeys("6+");
+    rig->calculator().mutableStateForTest().pendingOp = '?';
+    rig->clickKeys("2+");
+    QCOMPARE(seen->title, "Tastolix");
+    QCOMPARE(seen->text, "Programmierfehler bei calc.");
+    QCOMPARE(seen->icon, QMessageBox::NoIcon);
+    QVERIFY(!seen->iconDrawn);
+    const QPoint off = seen->frame.center() - seen->screen.center();
+    QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+             qPrintable(QStringLiteral("the box at %1,%2 %3x%4 is not centred on the screen %5x%6")
+                            .arg(seen->frame.x())
+                            .arg(seen->frame.y())
+                            .arg(seen->frame.width())
+                            .arg(seen->frame.height())
+                            .arg(seen->screen.width())
+                            .arg(seen->screen.height())));
+    QCOMPARE(rig->display(), "2, ");  // the evaluation went on with the keyed number
   }
 
   void aValueOutsideItsSetIsReportedInAPlainBox() {

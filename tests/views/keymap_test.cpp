@@ -36,10 +36,11 @@ enum Code : quint32 {
   kMinusKey = 20,  // right of 0: "-" on US, "ß" on German
   kEqualKey = 21,
   kBackspace = 22,
-  kQ = 24,
+  kQ = 24,        // "q" on US and German, "a" on French
+  kY = 29,        // "y" on US, "z" on German
   kPlusKey = 35,  // "]" on US, "+" on German
   kReturn = 36,
-  kA = 38,
+  kA = 38,  // "a" on US, "q" on French
   kX = 53,
   kC = 54,
   kV = 55,
@@ -188,9 +189,14 @@ void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
   row("Q switches off", "us", Qt::Key_Q, kNone, kQ, XKB_KEY_q, cmd(KeyCommand::OffDown));
   row("Alt+Q switches off", "us", Qt::Key_Q, kAlt, kQ, XKB_KEY_q, cmd(KeyCommand::OffDown));
   row("Ctrl+Q does nothing", "us", Qt::Key_Q, kCtrl, kQ, XKB_KEY_q, kNothing);
-  row("Q by position on AZERTY (A)", "fr", Qt::Key_A, kNone, kQ, XKB_KEY_a,
-      cmd(KeyCommand::OffDown));
-  row("AZERTY Q elsewhere does nothing", "fr", Qt::Key_Q, kNone, kA, XKB_KEY_q, kNothing);
+  // Q by the layout's letter: the key that types q, wherever the layout puts it.
+  row("Q switches off (German)", "de", Qt::Key_Q, kNone, kQ, XKB_KEY_q, cmd(KeyCommand::OffDown));
+  row("AZERTY q key switches off", "fr", Qt::Key_Q, kNone, kA, XKB_KEY_q, cmd(KeyCommand::OffDown));
+  row("AZERTY Alt+q switches off", "fr", Qt::Key_Q, kAlt, kA, XKB_KEY_q, cmd(KeyCommand::OffDown));
+  row("AZERTY Shift+q does nothing", "fr", Qt::Key_Q, kShift, kA, XKB_KEY_Q, kNothing);
+  row("AZERTY a key (the US Q place) does nothing", "fr", Qt::Key_A, kNone, kQ, XKB_KEY_a,
+      kNothing);
+  row("QWERTZ z key does nothing", "de", Qt::Key_Z, kNone, kY, XKB_KEY_z, kNothing);
 
   // Punctuation by the layout's unshifted symbol.
   row("comma key", "us", Qt::Key_Comma, kNone, kComma, XKB_KEY_comma, press(KeyId::Tdot));
@@ -285,33 +291,38 @@ void KeymapTest::keyDownDoesWhatTheMappingSays() {
 }
 
 void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease_data() {
+  QTest::addColumn<QByteArray>("layout");
   QTest::addColumn<int>("key");
   QTest::addColumn<Qt::KeyboardModifiers>("mods");
   QTest::addColumn<quint32>("code");
+  QTest::addColumn<quint32>("sym");
   QTest::addColumn<bool>("off");
 
-  QTest::newRow("Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
-  QTest::newRow("Shift+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kShift) << quint32(kQ)
-                           << true;
-  QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kCtrl) << quint32(kQ) << true;
-  QTest::newRow("AZERTY A on the Q key")
-      << int(Qt::Key_A) << Qt::KeyboardModifiers(kNone) << quint32(kQ) << true;
-  QTest::newRow("AZERTY Q elsewhere")
-      << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(kA) << false;
-  QTest::newRow("no code: Q") << int(Qt::Key_Q) << Qt::KeyboardModifiers(kNone) << quint32(0)
-                              << true;
-  QTest::newRow("Shift alone") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(kNone) << quint32(50)
-                               << false;
-  QTest::newRow("digit 1") << int(Qt::Key_1) << Qt::KeyboardModifiers(kNone) << quint32(kRow1)
-                           << false;
+  const auto row = [](const char* name, const char* layout, int key, Qt::KeyboardModifiers mods,
+                      quint32 code, quint32 sym, bool off) {
+    QTest::newRow(name) << QByteArray(layout) << key << mods << code << sym << off;
+  };
+  row("Q", "us", Qt::Key_Q, kNone, kQ, XKB_KEY_q, true);
+  row("Shift+Q", "us", Qt::Key_Q, kShift, kQ, XKB_KEY_Q, true);
+  row("Ctrl+Q", "us", Qt::Key_Q, kCtrl, kQ, XKB_KEY_q, true);
+  row("Q (German)", "de", Qt::Key_Q, kNone, kQ, XKB_KEY_q, true);
+  row("AZERTY q key", "fr", Qt::Key_Q, kNone, kA, XKB_KEY_q, true);
+  row("AZERTY Shift+q key", "fr", Qt::Key_Q, kShift, kA, XKB_KEY_Q, true);
+  row("AZERTY a key (the US Q place)", "fr", Qt::Key_A, kNone, kQ, XKB_KEY_a, false);
+  row("no code: Q", "us", Qt::Key_Q, kNone, kNoCode, 0, true);
+  row("Shift alone", "us", Qt::Key_Shift, kNone, 50, XKB_KEY_Shift_L, false);
+  row("digit 1", "us", Qt::Key_1, kNone, kRow1, XKB_KEY_1, false);
 }
 
 void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease() {
+  QFETCH(QByteArray, layout);
   QFETCH(int, key);
   QFETCH(Qt::KeyboardModifiers, mods);
   QFETCH(quint32, code);
+  QFETCH(quint32, sym);
   QFETCH(bool, off);
-  const QKeyEvent release(QEvent::KeyRelease, key, mods, code, 0, 0);
+  qputenv("XKB_DEFAULT_LAYOUT", layout);
+  const QKeyEvent release(QEvent::KeyRelease, key, mods, code, sym, 0);
   QCOMPARE(tastolix::panel::isOffKey(release), off);
 }
 

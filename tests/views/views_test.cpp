@@ -519,7 +519,10 @@ void ViewsTest::backSideWindowExistsOnceAndShowsItsDesign() {
   QCOMPARE(form->parentWidget(), nullptr);  // the application's, not the main window's
   QCOMPARE(form->windowTitle(), QStringLiteral("Die Kehrseite"));
   QCOMPARE(form->pos(), QPoint(368, 45));
-  QCOMPARE(form->size(), TForm2::kClientSize);
+  // The client area is fitted to the frame the window system reports: the outer size is the
+  // designed one.
+  QTRY_COMPARE(form->frameGeometry().size(), TForm2::kOuterSize);
+  QCOMPARE(form->pos(), QPoint(368, 45));
 
   auto* backside = form->findChild<QLabel*>(QStringLiteral("Backside"));
   QVERIFY(backside);
@@ -632,7 +635,8 @@ void ViewsTest::backSideWindowIsBuiltFreshAfterAClose() {
   TForm2* second = views().form2();
   QVERIFY(second);
   QCOMPARE(second->pos(), QPoint(368, 45));
-  QCOMPARE(second->size(), TForm2::kClientSize);
+  QVERIFY(QTest::qWaitForWindowExposed(second));
+  QTRY_COMPARE(second->frameGeometry().size(), TForm2::kOuterSize);
 }
 
 void ViewsTest::endeClosesTheProgramWithTheBackSideWindow() {
