@@ -22,6 +22,7 @@ import cases_x11  # noqa: E402,F401  (the imports register the cases)
 import cases_sound  # noqa: E402,F401
 import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
+import cases_scale  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
@@ -39,6 +40,9 @@ def main():
     parser.add_argument("--artifacts", default="")
     parser.add_argument("--time-limit", type=float, default=120)
     parser.add_argument("--out", default="", help="output file of the screenshot case")
+    parser.add_argument("--scaling", default="QT_SCALE_FACTOR=2",
+                        help="how the scaled cases scale the program: an environment "
+                             "assignment (QT_SCALE_FACTOR=2) or program options (\"--zoom 2\")")
     args = parser.parse_args()
     if args.list or not args.case:
         for name in sorted(CASES):
