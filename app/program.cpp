@@ -12,8 +12,9 @@
 namespace tastolix::app {
 
 Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBackend> countdown)
-    : window_([](std::string_view name) { return assets::decodePicture(name); }, sound,
-              std::move(countdown)),
+    : window_(
+          [](std::string_view name, int density) { return assets::decodePicture(name, density); },
+          sound, std::move(countdown)),
       calculator_(window_),
       clipboard_([this] { return window_.entry(u"Display").caption(); }) {
   window_.attachCalculator(calculator_);

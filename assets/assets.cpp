@@ -10,7 +10,9 @@
 #include <QPixmap>
 #include <QResource>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tastolix::assets {
 namespace {
@@ -90,15 +92,22 @@ QByteArray rawAsset(std::string_view fileName) {
   return res.uncompressedData();
 }
 
-QImage decodePicture(std::string_view name) {
+QImage decodePicture(std::string_view name, int density) {
   const PictureEntry* entry = findPicture(name);
   if (!entry) throw AssetError(name, "no such picture");
-  QImage image = decodeJpeg(name, rawAsset(std::string(entry->name) + ".jpg"));
-  if (image.width() != entry->width || image.height() != entry->height) {
-    throw AssetError(name, "picture is " + std::to_string(image.width()) + "x" +
-                               std::to_string(image.height()) + ", expected " +
-                               std::to_string(entry->width) + "x" + std::to_string(entry->height));
+  if (std::find(std::begin(kDensities), std::end(kDensities), density) == std::end(kDensities)) {
+    throw AssetError(name, "no set at density " + std::to_string(density));
   }
+  const std::string file =
+      std::string(entry->name) + (density == 1 ? "" : "@" + std::to_string(density) + "x") + ".jpg";
+  QImage image = decodeJpeg(file, rawAsset(file));
+  const int width = entry->width * density, height = entry->height * density;
+  if (image.width() != width || image.height() != height) {
+    throw AssetError(file, "picture is " + std::to_string(image.width()) + "x" +
+                               std::to_string(image.height()) + ", expected " +
+                               std::to_string(width) + "x" + std::to_string(height));
+  }
+  image.setDevicePixelRatio(density);
   return image;
 }
 

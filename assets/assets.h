@@ -56,11 +56,18 @@ class AssetError : public std::runtime_error {
 // the "Help" picture but is not listed here (it is no separate picture).
 const std::vector<std::string>& pictureNames();
 
-// Decodes one embedded picture by component name with libjpeg-turbo. Colour pictures come
-// back as QImage::Format_RGB32, grey ones ("Help"/"Backside") as Format_Grayscale8, always
-// exactly at the catalogue's pixel size. Throws AssetError for an unknown name, a decoding
-// failure or a picture of the wrong size.
-QImage decodePicture(std::string_view name);
+// Every picture is embedded at three densities: 1, 2 and 3 pixels per design pixel, the same
+// photograph each time. The 2x and 3x sets stay undecoded in the program image until a
+// window asks for them, so a window at scale 1 never pays for them.
+inline constexpr int kDensities[] = {1, 2, 3};
+
+// Decodes one embedded picture by component name with libjpeg-turbo, at `density` (one of
+// kDensities). Colour pictures come back as QImage::Format_RGB32, grey ones
+// ("Help"/"Backside") as Format_Grayscale8, always exactly `density` times the catalogue's
+// pixel size, with devicePixelRatio() = density so that QPainter draws it at its design size.
+// Throws AssetError for an unknown name or density, a decoding failure or a picture of the
+// wrong size.
+QImage decodePicture(std::string_view name, int density = 1);
 
 // Decodes a baseline or progressive JPEG with one (grey) or three (YCbCr) components from
 // memory. libjpeg's warnings count as errors, so truncated or damaged data throws AssetError
@@ -78,6 +85,7 @@ Pcm decodeSound(int n);
 Pcm decodeWave(std::string_view assetName, const QByteArray& data);
 
 // The embedded bytes of one resource file: "<component>.jpg" (e.g. "Faceplate.jpg"),
+// "<component>@2x.jpg" and "@3x.jpg" for the denser sets,
 // "sound1.wav".."sound4.wav", "tastolix.ico" or a font file. The bytes stay valid for the life
 // of the process. Throws AssetError if there is no such resource.
 QByteArray rawAsset(std::string_view fileName);

@@ -18,13 +18,11 @@
 
 #include "accessible.h"
 #include "design.h"
-#include "displayfont.h"
 #include "keymap.h"
 
 namespace tastolix::panel {
 namespace {
 
-constexpr QColor kLabelGround{128, 0, 0};
 constexpr QColor kLabelText{255, 0, 0};
 constexpr std::uint32_t kBlinkMs = 111;
 
@@ -41,7 +39,7 @@ FrontPanel::FrontPanel(PictureSource pictures, SoundSink& sound,
       stack_(this, [this](QRect area) { damage(area); }),
       sound_(sound),
       timer1_(std::move(countdown), this),
-      pictures_(std::move(pictures)),
+      painter_(stack_, std::move(pictures)),
       pointer_(*this, stack_),
       activation_(*this, [this] { FormActivate(); }) {
   setObjectName(QStringLiteral("Form1"));
@@ -56,11 +54,10 @@ FrontPanel::FrontPanel(PictureSource pictures, SoundSink& sound,
     const QString name = QString::fromUtf8(d.name.data(), static_cast<qsizetype>(d.name.size()));
     Entry& e = stack_.add(name, d.kind, QRect(d.left, d.top, d.width, d.height));
     e.setHandCursor(d.hand);
-    if (d.kind == EntryKind::Picture) pendingPictures_.push_back(&e);
   }
   // What is seen at start is decoded now; the pictures that wait out of sight (a third of
   // the decoded size) only when they are first painted, which costs about a millisecond.
-  decodeNeededPictures(stack_.paintList(kClientRect));
+  painter_.prepare(devicePixelRatioF());
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     keys_[i] = &entry(
         QString::fromLatin1(kKeyNames[i].data(), static_cast<qsizetype>(kKeyNames[i].size())));
@@ -106,23 +103,8 @@ Entry& FrontPanel::entry(QStringView name) const {
 }
 
 void FrontPanel::setDisplayFont(const QByteArray& fontFile) {
-  displayFont_ = std::make_unique<DisplayFont>(fontFile, 21, kLabelText);
+  painter_.setDisplayFont(fontFile, kLabelText);
   damage(display_->rect() | indicator_->rect());
-}
-
-void FrontPanel::decodeNeededPictures(const std::vector<const Entry*>& painted) {
-  std::erase_if(pendingPictures_, [&](Entry* e) {
-    if (std::find(painted.begin(), painted.end(), e) == painted.end()) return false;
-    decodePicture(*e);
-    return true;
-  });
-}
-
-void FrontPanel::decodePicture(Entry& e) {
-  QImage image = pictures_(e.objectName().toStdString());
-  // Drawing is a plain copy only from the window's own format; convert once here.
-  if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
-  e.setImage(std::move(image));
 }
 
 // ---- painting -------------------------------------------------------------------------------
@@ -147,37 +129,13 @@ void FrontPanel::announceChanges() {
 }
 
 void FrontPanel::paintEvent(QPaintEvent* event) {
-  if (!pendingPictures_.empty()) decodeNeededPictures(stack_.paintList(event->rect()));
   pendingDamage_ = QRect();
   QPainter painter(this);
-  if (devicePixelRatioF() != 1.0) painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRect area = event->rect();
-  for (const Entry* e : stack_.paintList(area)) {
-    painter.setClipRect(e->rect() & area & kClientRect);
-    paintEntry(painter, *e);
-  }
+  painter_.paint(painter, event->rect());
   if (!painted_) {
     painted_ = true;
     QMetaObject::invokeMethod(this, &FrontPanel::firstPainted, Qt::QueuedConnection);
   }
-}
-
-void FrontPanel::paintEntry(QPainter& painter, const Entry& e) {
-  const QRect r = e.rect();
-  if (e.kind() == EntryKind::Picture) {
-    if (!e.image().isNull()) painter.drawImage(r.topLeft(), e.image());
-    return;
-  }
-  painter.fillRect(r, kLabelGround);
-  if (e.caption().empty() || !displayFont_) return;
-  const QString text =
-      QString::fromLatin1(e.caption().data(), static_cast<qsizetype>(e.caption().size()));
-  // Trailing blanks count: the display's "0, " keeps its comma one blank clear of the edge.
-  const int advance = displayFont_->advance(text);
-  const int x =
-      &e == display_ ? r.left() + r.width() - advance : r.left() + (r.width() - advance) / 2;
-  const int y = r.top() + (r.height() - displayFont_->height()) / 2 + displayFont_->ascent();
-  displayFont_->draw(painter, QPoint(x, y), text);
 }
 
 // ---- pointer --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include "activation.h"
 #include "calculator.h"
+#include "facepainter.h"
 #include "feedback.h"
 #include "pointerrouter.h"
 #include "soundsink.h"
@@ -31,17 +32,12 @@
 
 namespace tastolix::panel {
 
-class DisplayFont;
-
-// Decodes the picture of a component by its design name ("Faceplate", "T7" ...).
-using PictureSource = std::function<QImage(std::string_view name)>;
-
 class FrontPanel : public QWidget, public Feedback {
   Q_OBJECT
  public:
-  // The pictures seen at start are decoded from `pictures` here, the others (error
-  // pictures, `Splash`, `Help`) when they are first painted; an exception from `pictures`
-  // escapes from there. `sound` must outlive the
+  // The pictures seen at start are decoded from `pictures` here, at the screen's density, the
+  // others (error pictures, `Splash`, `Help`, other densities) when they are first painted
+  // (facepainter.h); an exception from `pictures` escapes from there. `sound` must outlive the
   // panel; `countdown` is Timer1's clock (nullptr: the real precise timer).
   FrontPanel(PictureSource pictures, SoundSink& sound,
              std::unique_ptr<CountdownBackend> countdown = nullptr);
@@ -82,6 +78,8 @@ class FrontPanel : public QWidget, public Feedback {
   bool pasteEnabled() const { return pasteEnabled_; }
   // The pointer's current capture, nullptr when none; for tests.
   const Entry* capturedEntry() const { return pointer_.captured(); }
+  // What draws the face; for tests.
+  const FacePainter& facePainter() const { return painter_; }
 
   // The handlers, callable as the keyboard and the views need them.
   void MouseDn(Entry& sender, Qt::MouseButton button);
@@ -131,10 +129,7 @@ class FrontPanel : public QWidget, public Feedback {
 
  private:
   void damage(QRect area);
-  void paintEntry(QPainter& painter, const Entry& entry);
   void announceChanges();
-  void decodeNeededPictures(const std::vector<const Entry*>& painted);
-  void decodePicture(Entry& entry);
 
   FaceStack stack_;
   std::array<Entry*, kKeyCount> keys_{};
@@ -150,9 +145,7 @@ class FrontPanel : public QWidget, public Feedback {
   Calculator* calculator_ = nullptr;
   ClipboardPort* clipboard_ = nullptr;
   bool pasteEnabled_ = true;
-  PictureSource pictures_;
-  std::vector<Entry*> pendingPictures_;  // pictures not yet decoded
-  std::unique_ptr<DisplayFont> displayFont_;
+  FacePainter painter_;
   std::function<void(const QString&)> programErrorBox_;
   std::function<void(const QString&)> errorReport_;
 

@@ -33,11 +33,6 @@ void Entry::setTop(int top) {
   damage(rect_);
 }
 
-void Entry::setImage(QImage image) {
-  image_ = std::move(image);
-  damage(rect_);
-}
-
 void Entry::setCaption(std::string_view caption) {
   if (caption == caption_) return;
   caption_.assign(caption);

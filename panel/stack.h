@@ -55,9 +55,8 @@ class Entry : public QObject {
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 
-  // Pictures: drawn at natural size from the top-left corner, cut off at the rectangle.
-  const QImage& image() const { return image_; }
-  void setImage(QImage image);
+  // Pictures are drawn at their design size from the top-left corner, cut off at the
+  // rectangle, by the window's painter (facepainter.h), which holds them by entry.
 
   // Labels: the caption as 8-bit (Latin-1) text, kept as given; cheap to set repeatedly.
   const std::string& caption() const { return caption_; }
@@ -90,7 +89,6 @@ class Entry : public QObject {
   EntryKind kind_;
   QRect rect_;
   int tag_ = 0;
-  QImage image_;
   std::string caption_;
   bool shown_ = true;
   bool hand_ = false;

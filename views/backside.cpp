@@ -11,6 +11,7 @@
 #include <array>
 
 #include "assets.h"
+#include "facepainter.h"
 
 namespace tastolix::views {
 namespace {
@@ -87,14 +88,11 @@ TForm2::TForm2() : QWidget(nullptr) {
   windowFont.setPixelSize(kWindowFontPixels);
   setFont(windowFont);
 
-  auto* backside = new QLabel(this);
-  backside->setObjectName(QStringLiteral("Backside"));
-  // The back-plate photo is one row taller than the picture: its last row is cut off.
-  const QImage photo = assets::decodePicture("Backside");
-  backside->setPixmap(
-      QPixmap::fromImage(photo.copy(0, 0, kBacksideRect.width(), kBacksideRect.height())));
-  backside->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  backside->setGeometry(kBacksideRect);
+  backside_ = new QLabel(this);
+  backside_->setObjectName(QStringLiteral("Backside"));
+  backside_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  backside_->setGeometry(kBacksideRect);
+  showPhotoForRatio();
 
   for (const NoteDesign& note : kNotes) {
     makeNote(note.name, note.box, note.pixelSize, note.bold, note.wrap, note.text);
@@ -102,6 +100,31 @@ TForm2::TForm2() : QWidget(nullptr) {
 
   resize(kClientSize);
   move(kDesignedPosition);
+}
+
+void TForm2::showPhotoForRatio() {
+  const int density = panel::densityFor(devicePixelRatioF());
+  if (density == photoDensity_) return;
+  photoDensity_ = density;
+  // The back-plate photo is one row taller than the picture: its last row is cut off.
+  const QImage photo = assets::decodePicture("Backside", density);
+  QPixmap pixmap = QPixmap::fromImage(
+      photo.copy(0, 0, kBacksideRect.width() * density, kBacksideRect.height() * density));
+  pixmap.setDevicePixelRatio(density);
+  backside_->setPixmap(pixmap);
+}
+
+bool TForm2::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Qt 6.4 reports a new screen, later versions also a new ratio on the same screen.
+  if (event->type() == QEvent::ScreenChangeInternal
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+      || event->type() == QEvent::DevicePixelRatioChange
+#endif
+  ) {
+    showPhotoForRatio();
+  }
+  return handled;
 }
 
 QLabel* TForm2::makeNote(const char* name, QRect box, int pixelSize, bool bold, bool wrap,

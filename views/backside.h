@@ -11,6 +11,9 @@
 // window menu, Alt+F4) runs FormClose: formClosed() is emitted at once, so the owner drops
 // its reference inside the close, and the window is deleted later by the event loop (a
 // deferred release). Deleting it directly, as the program's end does, runs no close handler.
+// The photo is drawn from the picture set of the window's density (panel::densityFor), chosen
+// when the window is made and again whenever Qt tells it that its screen or device pixel
+// ratio changed; each set is decoded when first needed.
 
 #include <QWidget>
 
@@ -41,13 +44,20 @@ class TForm2 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  // Shows the back-plate photo at the density for the current device pixel ratio.
+  void showPhotoForRatio();
+
   QLabel* makeNote(const char* name, QRect box, int pixelSize, bool bold, bool wrap,
                    const char* text);
   void fitToFrame();
 
   bool fittedToFrame_ = false;
+
+  QLabel* backside_ = nullptr;
+  int photoDensity_ = 0;  // density of the photo shown; 0 before the first
 };
 
 }  // namespace tastolix::views

@@ -57,13 +57,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<double> all, pictures, sounds, mpeg, icon;
+  std::vector<double> all, pictures, pictures2, pictures3, sounds, mpeg, icon;
   for (int i = 0; i < rounds; ++i) {
     all.push_back(millis([] { assets::loadAll(); }));
   }
   for (int i = 0; i < rounds; ++i) {
     pictures.push_back(millis([] {
       for (const auto& name : assets::pictureNames()) assets::decodePicture(name);
+    }));
+    // The denser sets, decoded only by a window shown at that density.
+    pictures2.push_back(millis([] {
+      for (const auto& name : assets::pictureNames()) assets::decodePicture(name, 2);
+    }));
+    pictures3.push_back(millis([] {
+      for (const auto& name : assets::pictureNames()) assets::decodePicture(name, 3);
     }));
     sounds.push_back(millis([] {
       for (int n = 1; n <= 4; ++n) assets::decodeSound(n);
@@ -77,6 +84,8 @@ int main(int argc, char** argv) {
   std::printf("%d rounds; the first loadAll() is the cost at start-up\n", rounds);
   report("loadAll (everything)", all);
   report("23 pictures (libjpeg)", pictures);
+  report("23 pictures at 2x", pictures2);
+  report("23 pictures at 3x", pictures3);
   report("4 sounds", sounds);
   report("sounds 1+2 (libmpg123)", mpeg);
   report("window icon", icon);

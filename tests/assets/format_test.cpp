@@ -194,6 +194,106 @@ TEST(Pictures, EveryKeyAtRestMatchesTheFaceUnderItsRectangle) {
   }
 }
 
+// ---- Denser sets ----------------------------------------------------------------------------
+
+// Each picture at 2x and 3x: the catalogue's JPEG form at exactly that multiple of the size.
+// Reduced to 1x by averaging k x k blocks it must come close to the 1x picture: the same
+// photograph, not a different render, shift or crop. The committed sets lie at a mean of
+// 2.6 to 5.4 levels and 28.9 to 37 dB: JPEG noise coded twice, lens softness and grain drawn
+// finer. The same comparison one design pixel off gives a mean of 7.6 to 15.5 and 18.4 to
+// 24.4 dB, so the bounds below hold the same photograph and reject a shifted one.
+struct DensityCase {
+  PictureSpec picture;
+  int density;
+};
+void PrintTo(const DensityCase& c, std::ostream* os) {
+  *os << c.picture.name << "@" << c.density << "x";
+}
+std::vector<DensityCase> densityCases() {
+  std::vector<DensityCase> out;
+  for (int density : {2, 3}) {
+    for (const auto& picture : kPictureSpecs) out.push_back({picture, density});
+  }
+  return out;
+}
+
+// Mean absolute difference and PSNR over all channels between the k x k block means of
+// `dense` and `base`.
+struct Closeness {
+  double mean = 0;
+  double psnr = 0;
+};
+Closeness reducedCloseness(const QImage& dense, const QImage& base, int k) {
+  const QImage d = dense.convertToFormat(QImage::Format_RGB32);
+  const QImage b = base.convertToFormat(QImage::Format_RGB32);
+  double absSum = 0, sqSum = 0;
+  double count = 0;
+  for (int y = 0; y < b.height(); ++y) {
+    for (int x = 0; x < b.width(); ++x) {
+      for (int shift : {0, 8, 16}) {
+        double sum = 0;
+        for (int dy = 0; dy < k; ++dy) {
+          for (int dx = 0; dx < k; ++dx) sum += (d.pixel(x * k + dx, y * k + dy) >> shift) & 0xFF;
+        }
+        const double diff = sum / (k * k) - ((b.pixel(x, y) >> shift) & 0xFF);
+        absSum += std::abs(diff);
+        sqSum += diff * diff;
+        ++count;
+      }
+    }
+  }
+  return {absSum / count, 10 * std::log10(255.0 * 255.0 / (sqSum / count))};
+}
+
+class DenserSet : public testing::TestWithParam<DensityCase> {};
+
+TEST_P(DenserSet, IsTheSamePhotographAtAWholeMultipleOfTheSize) {
+  const auto& [listed, k] = GetParam();
+  const std::string file = std::string(listed.name) + "@" + std::to_string(k) + "x.jpg";
+  const JpegLayout jpeg = readJpegLayout(bytesOf(assets::rawAsset(file)));
+  EXPECT_EQ(jpeg.frameMarkers, std::vector<int>{0xC0});
+  EXPECT_EQ(jpeg.width, listed.width * k);
+  EXPECT_EQ(jpeg.height, listed.height * k);
+  EXPECT_EQ(jpeg.sampling.size(), listed.grey ? 1u : 3u);
+  EXPECT_TRUE(jpeg.endsWithEoi);
+
+  const QImage dense = assets::decodePicture(listed.name, k);
+  ASSERT_EQ(dense.size(), QSize(listed.width * k, listed.height * k));
+  EXPECT_EQ(dense.devicePixelRatio(), k);
+  EXPECT_EQ(dense.deviceIndependentSize(), QSizeF(listed.width, listed.height));
+  EXPECT_EQ(dense.format(), listed.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+
+  const Closeness c = reducedCloseness(dense, assets::decodePicture(listed.name), k);
+  EXPECT_LT(c.mean, 6.0) << "mean absolute difference of the 1x reduction";
+  EXPECT_GT(c.psnr, 28.0) << "PSNR of the 1x reduction, dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, DenserSet, testing::ValuesIn(densityCases()),
+                         [](const auto& p) {
+                           return std::string(p.param.picture.name) + "_" +
+                                  std::to_string(p.param.density) + "x";
+                         });
+
+TEST(DenserSet, EveryKeyMatchesTheFaceOfItsOwnDensity) {
+  for (int k : {2, 3}) {
+    const QImage face = assets::decodePicture("Faceplate", k);
+    for (const auto& key : kKeyPlaces) {
+      const QImage cap = assets::decodePicture(key.name, k);
+      const double atRest = meanDifference(face, cap, {key.left * k, key.top * k});
+      EXPECT_LT(atRest, 2.0) << key.name << "@" << k << "x differs from the face under it";
+      // Two design pixels lower is 2k pixels at this density.
+      const double shifted = meanDifference(face, cap, {key.left * k, (key.top + 2) * k});
+      EXPECT_GT(shifted, atRest + 4.0) << key.name << "@" << k << "x";
+    }
+  }
+}
+
+TEST(DenserSet, OnlyTheThreeDensitiesExist) {
+  for (int k : {0, 4, -1}) {
+    EXPECT_THROW(assets::decodePicture("T7", k), assets::AssetError) << k;
+  }
+}
+
 // Mean grey level of a rectangle.
 double meanGrey(const QImage& image, QRect r) {
   double sum = 0;

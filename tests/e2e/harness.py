@@ -347,7 +347,8 @@ class Session:
     """
 
     def __init__(self, binary, artifacts, name, sound=False, window_manager=True,
-                 no_sound_server=False, x_server=True, extra_env=None, start_sound=True):
+                 no_sound_server=False, x_server=True, extra_env=None, start_sound=True,
+                 screen=(1024, 768)):
         self.binary = os.path.abspath(binary)
         self.artifacts = artifacts
         self.name = name
@@ -357,6 +358,7 @@ class Session:
         self.want_wm = window_manager and x_server
         self.no_sound_server = no_sound_server
         self.extra_env = extra_env or {}
+        self.screen_size = screen
         self.procs = Processes()
         self.tmp = None
         self.display = None
@@ -371,6 +373,7 @@ class Session:
         self.keepalive = None
         self.pipewire = []
         self.harness_socket = None
+        self.scale = 1  # device pixels per design pixel the program is started to use
 
     # -- life cycle
 
@@ -438,7 +441,8 @@ class Session:
         log_path = os.path.join(self.tmp, "xvfb.log")
         with open(log_path, "w") as logf:
             proc = self.procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0",
-                                             "1024x768x24", "-nolisten", "tcp", "-noreset",
+                                             "%dx%dx24" % self.screen_size, "-nolisten", "tcp",
+                                             "-noreset",
                                              "-dpi", "96"],
                                     pass_fds=(w,), stdout=logf, stderr=logf, env=self.env())
         os.close(w)
@@ -607,7 +611,7 @@ class Session:
               "the program %s has not been built (target tastolix)" % self.binary)
         self.program_log = os.path.join(self.artifacts, "program.log")
         logf = open(self.program_log, "w")
-        self.program = self.procs.start("tastolix", [self.binary] + list(args), env=self.env(**env),
+        self.program = self.procs.start("tastolix", [self.binary, *args], env=self.env(**env),
                                         stdout=logf, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)
         log("started %s (pid %d)" % (self.binary, self.program.pid))
@@ -630,8 +634,8 @@ class Session:
         self.wid = wait_for(found, timeout, interval=0.02, what="the main window titled \"Tastolix\"")
         geo = self.window_geometry(self.wid)
         self.origin = (geo[0], geo[1])
-        check(geo[2:] == (CLIENT_W, CLIENT_H),
-              "client area is %dx%d, expected %dx%d" % (geo[2], geo[3], CLIENT_W, CLIENT_H))
+        size = (round(CLIENT_W * self.scale), round(CLIENT_H * self.scale))
+        check(geo[2:] == size, "client area is %dx%d, expected %dx%d" % (*geo[2:], *size))
         # painted: the client area is no longer one flat colour and stays the same for 100 ms
         last = [None]
 
@@ -684,10 +688,10 @@ class Session:
     # -- screen
 
     def grab_screen(self):
-        return self.screen.grab(0, 0, 1024, 768)
+        return self.screen.grab(0, 0, *self.screen_size)
 
     def grab_client(self, rect=None):
-        x, y, w, h = rect or (0, 0, CLIENT_W, CLIENT_H)
+        x, y, w, h = rect or (0, 0, round(CLIENT_W * self.scale), round(CLIENT_H * self.scale))
         return self.screen.grab(self.origin[0] + x, self.origin[1] + y, w, h)
 
     def save(self, image, name):

@@ -29,6 +29,7 @@ import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
 import cases_cli  # noqa: E402,F401
 import cases_desktop  # noqa: E402,F401
+import cases_scale  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
@@ -46,6 +47,9 @@ def main():
     parser.add_argument("--artifacts", default="")
     parser.add_argument("--time-limit", type=float, default=120)
     parser.add_argument("--out", default="", help="output file of the screenshot case")
+    parser.add_argument("--scaling", default="QT_SCALE_FACTOR=2",
+                        help="how the scaled cases scale the program: an environment "
+                             "assignment (QT_SCALE_FACTOR=2) or program options (\"--zoom 2\")")
     args = parser.parse_args()
     if args.list or not args.case:
         for name in sorted(CASES):

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -24,7 +25,9 @@
 #include <stdexcept>
 
 #include "assets.h"
+#include "backside.h"
 #include "design.h"
+#include "facepainter.h"
 #include "rig.h"
 
 using tastolix::panel::Entry;
@@ -43,6 +46,38 @@ QImage composedFace() {
     p.drawImage(QPoint(d.left, d.top), sharedAssets().pictures.at(std::string(d.name)));
   }
   return face;
+}
+
+// The same at density k: k device pixels per design pixel, every picture from its k set.
+QImage composedFaceAt(int k) {
+  QImage face =
+      tastolix::assets::decodePicture("Faceplate", k).convertToFormat(QImage::Format_RGB32);
+  QPainter p(&face);  // the picture's device pixel ratio k: design coordinates
+  for (const auto& d : tastolix::panel::kDesign) {
+    if (!d.hand) continue;
+    p.drawImage(QPoint(d.left, d.top), tastolix::assets::decodePicture(d.name, k));
+  }
+  return face;
+}
+
+// Mean absolute difference per channel of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+    }
+  }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+// `image` in device pixels, without its device pixel ratio, cut to `area` (design pixels).
+QImage devicePart(const QImage& image, QRectF area, qreal ratio) {
+  QImage plain = image.convertToFormat(QImage::Format_RGB32);
+  plain.setDevicePixelRatio(1);
+  const QRectF d(area.topLeft() * ratio, area.size() * ratio);
+  return plain.copy(d.toAlignedRect());
 }
 
 QImage grabbed(Rig& rig) {
@@ -553,6 +588,114 @@ class WindowTest : public QObject {
     QCOMPARE(face->childAt(rig->window().mapToGlobal(QPoint(100, 60)).x(),
                            rig->window().mapToGlobal(QPoint(100, 60)).y()),
              nullptr);  // the error picture lies over the display now
+  }
+
+  // Run at QT_SCALE_FACTOR 1, 1.5, 2 and 3 by ctest. The face on screen comes from the set
+  // of the smallest density at least the ratio: pixel for pixel at a whole ratio, smoothly
+  // reduced at 1.5 (and then much closer to the 2x set than to the 1x face enlarged).
+  void theFaceComesFromTheSetOfTheScreensDensity() {
+    const qreal dpr = rig->window().devicePixelRatioF();
+    QCOMPARE(dpr, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    const int k = tastolix::panel::densityFor(dpr);
+    QImage shot = grabbed(*rig);
+    shot.setDevicePixelRatio(1);
+    const QImage set = composedFaceAt(k);
+    // Away from the display strip, where the labels are drawn.
+    const QRectF keys(0, 80, 233, 258);
+    const QImage shotKeys = devicePart(shot, keys, dpr);
+    if (dpr == k) {
+      QCOMPARE(shot.size(), set.size());
+      QCOMPARE(shotKeys, devicePart(set, keys, k));
+    } else {
+      const QImage fromSet = devicePart(
+          set.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), keys, dpr);
+      const QImage stretched = devicePart(
+          composedFaceAt(1).scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+          keys, dpr);
+      const double toSet = meanDifference(shotKeys, fromSet);
+      const double toStretched = meanDifference(shotKeys, stretched);
+      QVERIFY2(toSet < 3.0, qPrintable(QString::number(toSet)));
+      QVERIFY2(toSet * 2 < toStretched,
+               qPrintable(QStringLiteral("%1 vs %2").arg(toSet).arg(toStretched)));
+    }
+    // Only the set in use is decoded: a window at 1 never decodes the denser ones.
+    for (const Entry* e : rig->window().stack().entries()) {
+      for (int other : tastolix::panel::kPictureDensities) {
+        if (other != k) QVERIFY(rig->window().facePainter().picture(*e, other).isNull());
+      }
+    }
+  }
+
+  // A pressed key drops its picture by 2 design pixels (2 x ratio device pixels), uncovering
+  // the photo above it; keys are hit where they are drawn, to the design pixel.
+  void aPressedKeyDropsTwoDesignPixelsAtTheScreensScale() {
+    const qreal dpr = rig->window().devicePixelRatioF();
+    const int k = tastolix::panel::densityFor(dpr);
+    rig->press(rig->centre(u"T7"));
+    const QImage shot = grabbed(*rig);
+    const QImage key = tastolix::assets::decodePicture("T7", k);
+    const QImage face = tastolix::assets::decodePicture("Faceplate", k);
+    QImage expected = composedFaceAt(k);
+    {
+      QPainter p(&expected);
+      p.drawImage(QRectF(17, 103, 39, 2), face, QRectF(17 * k, 103 * k, 39 * k, 2 * k));
+      p.drawImage(QPoint(17, 105), key);
+    }
+    const QRectF area(17, 103, 39, 42);
+    if (dpr == k) {
+      QCOMPARE(devicePart(shot, area, dpr), devicePart(expected, area, k));
+    } else {
+      const QImage scaled =
+          expected.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      const double d = meanDifference(devicePart(shot, area, dpr), devicePart(scaled, area, dpr));
+      QVERIFY2(d < 3.0, qPrintable(QString::number(d)));
+    }
+    rig->release(rig->centre(u"T7"));
+    QCOMPARE(rig->display(), "7 ");
+
+    // T9 is the rectangle (125, 103, 39, 40): its first and last design pixels hit it, the
+    // pixels beside them do not.
+    const struct {
+      QPoint at;
+      const char* display;
+    } hits[] = {
+        {{125, 103}, "79 "}, {{163, 142}, "799 "}, {{124, 120}, "799 "}, {{164, 120}, "799 "}};
+    for (const auto& hit : hits) {
+      rig->click(hit.at);
+      QCOMPARE(rig->display(), QString::fromLatin1(hit.display));
+    }
+  }
+
+  // Painting onto a device of another ratio (as after a move to another screen) switches to
+  // that ratio's set at once, pixel for pixel.
+  void aPaintAtAnotherRatioUsesThatRatiosSet() {
+    const qreal dpr = rig->window().devicePixelRatioF();
+    for (int k : tastolix::panel::kPictureDensities) {
+      if (k == tastolix::panel::densityFor(dpr)) continue;
+      QImage target(233 * k, 338 * k, QImage::Format_RGB32);
+      target.setDevicePixelRatio(k);
+      rig->window().render(&target);
+      const QRectF keys(0, 80, 233, 258);
+      QCOMPARE(devicePart(target, keys, k), devicePart(composedFaceAt(k), keys, k));
+      QVERIFY(!rig->window().facePainter().picture(rig->entry(u"Faceplate"), k).isNull());
+    }
+  }
+
+  // The back-side window shows the back-plate photo of its own density, cut one design row
+  // short.
+  void theBackSidePhotoComesFromTheSetOfTheScreensDensity() {
+    tastolix::views::TForm2 form;
+    const int k = tastolix::panel::densityFor(form.devicePixelRatioF());
+    auto* backside = form.findChild<QLabel*>(QStringLiteral("Backside"));
+    QVERIFY(backside);
+    const QPixmap shown = backside->pixmap();
+    QCOMPARE(shown.devicePixelRatio(), qreal(k));
+    const QImage image = shown.toImage();
+    QCOMPARE(image.size(), QSize(233 * k, 337 * k));
+    const QImage photo = tastolix::assets::decodePicture("Backside", k)
+                             .convertToFormat(image.format())
+                             .copy(0, 0, 233 * k, 337 * k);
+    QCOMPARE(image, photo);
   }
 
   // Run at QT_SCALE_FACTOR 1, 1.5 and 2 by ctest: the face is drawn whole at the screen's

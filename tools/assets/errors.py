@@ -9,7 +9,10 @@ the maroon display, "0." or "99999999." at the right), then distorted around the
 
 ImageMagick's -swirl and -implode work round the centre of the picture and reach half its
 smaller side, so the face is first extended by mirroring until the chosen centre is the
-picture's centre, distorted, and cut back. Usage: errors.py WORKDIR OUTDIR SEED
+picture's centre, distorted, and cut back. The distortion runs once, on the densest face in
+the work directory (face@3x.png, else face@2x.png or face.png), and each density up to it is
+an area reduction of that one picture with its own grain: the tight spirals would alias
+differently if each density were distorted on its own. Usage: errors.py WORKDIR OUTDIR SEED
 """
 
 import os
@@ -59,69 +62,79 @@ def spiral(arr, centre, radius, degrees):
             (arr[y0 + 1, x0] * (1 - fx) + arr[y0 + 1, x0 + 1] * fx) * fy)
 
 
-def italic_text(text, height):
-    """Coverage mask of the display text in the program's own bold oblique face."""
-    font = ImageFont.truetype(DISPLAY_FONT, 18 * 4)
-    w = int(font.getlength(text)) + 40
-    img = Image.new("L", (w, height * 4), 0)
+def italic_text(text, height, k=1):
+    """Coverage mask of the display text in the program's own bold oblique face, `height`
+    design pixels high at density k; its width in design pixels is the mask's width / k."""
+    font = ImageFont.truetype(DISPLAY_FONT, 18 * 4 * k)
+    w = (int(font.getlength(text) / k) + 40) * k
+    img = Image.new("L", (w, height * 4 * k), 0)
     d = ImageDraw.Draw(img)
-    d.text((16, height * 2), text, font=font, fill=255, anchor="lm")
-    return img.resize((w // 4, height), Image.LANCZOS)
+    d.text((16 * k, height * 2 * k), text, font=font, fill=255, anchor="lm")
+    return img.resize((w // 4, height * k), Image.LANCZOS)
 
 
-def error_face(face, text):
+def error_face(face, text, k=1):
     """Paints the display as the program shows it after an error, over the face photo."""
     img = Image.fromarray(face).convert("RGB")
     x, y, w, h = layout.DISPLAY
-    strip = Image.new("RGB", (w, h), MAROON)
-    e = italic_text("E", h)
-    strip.paste(Image.new("RGB", e.size, RED), ((41 - e.size[0]) // 2 + 1, 0), e)
-    digits = italic_text(text, h)
+    strip = Image.new("RGB", (w * k, h * k), MAROON)
+    e = italic_text("E", h, k)
+    strip.paste(Image.new("RGB", e.size, RED), (((41 - e.size[0] // k) // 2 + 1) * k, 0), e)
+    digits = italic_text(text, h, k)
     blank = 11  # the trailing blank of the display text
-    strip.paste(Image.new("RGB", digits.size, RED), (w - blank - digits.size[0] + 14, 0), digits)
-    img.paste(strip, (x, y))
+    strip.paste(Image.new("RGB", digits.size, RED), ((w - blank + 14) * k - digits.size[0], 0),
+                digits)
+    img.paste(strip, (x * k, y * k))
     # The strip is part of the photo: give it the photo's softness and light fall-off.
     arr = np.asarray(img, dtype=np.float64) / 255
-    soft = photo.gaussian(arr, 0.35)
-    arr[y - 1:y + h + 1, x - 1:x + w + 1] = soft[y - 1:y + h + 1, x - 1:x + w + 1]
+    soft = photo.gaussian(arr, 0.35 * k)
+    band = (slice((y - 1) * k, (y + h + 1) * k), slice((x - 1) * k, (x + w + 1) * k))
+    arr[band] = soft[band]
     return arr
 
 
-def distort(arr, centre, radius, op, size, work, name, seed):
+def distort(arr, centre, radius, op, size, work, name, k=1):
     """Mirror-pads so that `centre` is the middle and the effect reaches `radius`, runs
-    ImageMagick, cuts the face back out and lays fresh grain over the resampled picture."""
+    ImageMagick and cuts the face back out. `arr` is at density k; centre, radius and size
+    are in design pixels."""
     h, w, _ = arr.shape
     cx, cy = centre
-    left, top = int(round(radius - cx)), int(round(radius - cy))
-    right, bottom = 2 * radius - left - w, 2 * radius - top - h
+    left, top = int(round(radius - cx)) * k, int(round(radius - cy)) * k
+    right, bottom = 2 * radius * k - left - w, 2 * radius * k - top - h
     if min(left, top, right, bottom) < 0:
         raise ValueError(f"{name}: radius {radius} does not hold the whole face")
     padded = np.pad(arr, ((top, bottom), (left, right), (0, 0)), mode="symmetric")
-    src, dst = os.path.join(work, name + "_in.png"), os.path.join(work, name + "_out.png")
+    src = os.path.join(work, layout.file_name(name + "_in", k, ".png"))
+    dst = os.path.join(work, layout.file_name(name + "_out", k, ".png"))
     Image.fromarray(np.clip(np.round(padded * 255), 0, 255).astype(np.uint8)).save(src)
     subprocess.run(["convert", src, "-interpolate", "bicubic", *op, dst], check=True)
     out = np.asarray(Image.open(dst).convert("RGB"), dtype=np.float64) / 255
-    out = out[top:top + size[1], left:left + size[0]]
-    rng = np.random.default_rng(seed)
-    out = photo.grain(out, rng, 0.007)
-    return np.clip(np.round(out * 255), 0, 255).astype(np.uint8)
+    return out[top:top + size[1] * k, left:left + size[0] * k]
 
 
 def main():
     work, outdir, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    face = np.asarray(Image.open(os.path.join(work, "face.png")).convert("RGB"))
+    densest = max(k for k in layout.DENSITIES
+                  if os.path.exists(os.path.join(work, layout.file_name("face", k, ".png"))))
+    face = np.asarray(Image.open(os.path.join(work, layout.file_name("face", densest, ".png")))
+                      .convert("RGB"))
     for i, (name, (text, centre, radius, op, size)) in enumerate(PICTURES.items()):
-        arr = error_face(face, text)
-        if size[0] > arr.shape[1] or size[1] > arr.shape[0]:
-            arr = np.pad(arr, ((0, size[1] - arr.shape[0]), (0, size[0] - arr.shape[1]), (0, 0)),
-                         mode="symmetric")
+        k = densest
+        arr = error_face(face, text, k)
+        if size[0] * k > arr.shape[1] or size[1] * k > arr.shape[0]:
+            arr = np.pad(arr, ((0, size[1] * k - arr.shape[0]), (0, size[0] * k - arr.shape[1]),
+                               (0, 0)), mode="symmetric")
         if op[0] == "spiral":
-            out = photo.grain(spiral(arr, centre, radius, op[1]), np.random.default_rng(seed + 100 + i),
-                              0.007)
-            img = np.clip(np.round(out * 255), 0, 255).astype(np.uint8)
+            centre_k = ((centre[0] + 0.5) * k - 0.5, (centre[1] + 0.5) * k - 0.5)
+            out = spiral(arr, centre_k, radius * k, op[1])
         else:
-            img = distort(arr, centre, radius, op, size, work, name, seed + 100 + i)
-        save_jpeg(Image.fromarray(img), os.path.join(outdir, name + ".jpg"), quality=92)
+            out = distort(arr, centre, radius, op, size, work, name, k)
+        for d in (d for d in layout.DENSITIES if d <= densest):
+            grained = photo.grain(photo.resample(out, densest, d), np.random.default_rng(seed + 100 + i),
+                                  0.007, d)
+            img = np.clip(np.round(grained * 255), 0, 255).astype(np.uint8)
+            save_jpeg(Image.fromarray(img), os.path.join(outdir, layout.file_name(name, d)),
+                      quality=92)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,10 @@
 
 """Renders the calculator's face and cuts the key pictures and the switch from it.
 
-Writes Faceplate, the sixteen keys and Off as JPEGs, and face.png (the finished face
-photo, before JPEG) into the work directory for the error pictures.
+Writes Faceplate, the sixteen keys and Off as JPEGs at every density the render scale gives
+(NAME.jpg at 1x, NAME@2x.jpg, NAME@3x.jpg), each key cut from the face of its own density,
+and face.png, face@2x.png ... (the finished face photos, before JPEG) into the work directory
+for the error pictures.
 Usage: face.py WORKDIR OUTDIR SCALE SEED
 """
 
@@ -87,17 +89,20 @@ def main():
     raw_off = raw.copy()
     raw_off[vy0 * scale:(vy0 + vh) * scale, vx0 * scale:(vx0 + vw) * scale] = part
 
-    face = photo.finish(raw, scale, seed)
-    face_off = photo.finish(raw_off, scale, seed)
-    Image.fromarray(face).save(os.path.join(work, "face.png"))
-
+    faces = photo.finish(raw, scale, seed)
+    faces_off = photo.finish(raw_off, scale, seed)
     os.makedirs(outdir, exist_ok=True)
-    save_jpeg(Image.fromarray(face), os.path.join(outdir, "Faceplate.jpg"), quality=95)
-    for name, ((kx, ky, kw, kh), _, _) in layout.KEYS.items():
-        save_jpeg(Image.fromarray(face[ky:ky + kh, kx:kx + kw]), os.path.join(outdir, name + ".jpg"),
-                  quality=95)
-    save_jpeg(Image.fromarray(face_off[y:y + h, x:x + w]), os.path.join(outdir, "Off.jpg"),
-              quality=95)
+    for k, face in faces.items():
+        Image.fromarray(face).save(os.path.join(work, layout.file_name("face", k, ".png")))
+
+        def save(name, img, left, top, width, height):
+            save_jpeg(Image.fromarray(img[top * k:(top + height) * k, left * k:(left + width) * k]),
+                      os.path.join(outdir, layout.file_name(name, k)), quality=95)
+
+        save("Faceplate", face, 0, 0, *layout.FACE)
+        for name, (rect, _, _) in layout.KEYS.items():
+            save(name, face, *rect)
+        save("Off", faces_off[k], x, y, w, h)
 
 
 if __name__ == "__main__":

@@ -48,3 +48,12 @@ def all_pictures():
         out[name] = (rect[2], rect[3], False)
     out["Off"] = (OFF[2], OFF[3], False)
     return out
+
+
+# Densities written besides 1x: the same pictures at 2 and 3 pixels per design pixel.
+DENSITIES = (1, 2, 3)
+
+
+def file_name(name, k, ext=".jpg"):
+    """The file of picture `name` at density k: "T7.jpg", "T7@2x.jpg"."""
+    return f"{name}{ext}" if k == 1 else f"{name}@{k}x{ext}"

@@ -6,7 +6,8 @@
 
 """The two relief photos: the calculator's back plate (Help, grey) and the cast plaque with
 its sticker (Splash, colour). Each is drawn as a height map and masks at the render scale,
-rendered as a lit height field in relief.pov, and finished by the photographic step.
+rendered as a lit height field in relief.pov, and finished by the photographic step at every
+density the render scale gives (Help.jpg, Help@2x.jpg ...).
 Usage: relief.py WORKDIR OUTDIR SCALE SEED [back|plaque]...
 """
 
@@ -16,6 +17,7 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
+import layout
 import photo
 import render
 from jpeg import save_jpeg
@@ -326,11 +328,12 @@ def main():
             lx=-280, ly=340, lz=-300, lp=1.35, fp=0.12, rad=0.45, mc="0.42, 0.42, 0.41", pg=1.9,
             md=0.62, ms=0.45, mr=0.03, mrefl=0.10, mg=0.22, mb=14, pc="0.015, 0.015, 0.016",
             gc="0.10, 0.10, 0.10", sticker=0, sx=0, sy=0, sw=1, sh=1, sa=0), "back")
-        img = photo.finish(raw, scale, seed + 1, dust_count=120, scratch_count=70,
-                           grain_amount=0.013)
-        grey = Image.fromarray(img).convert("L")
-        grey.save(os.path.join(work, "back.png"))
-        save_jpeg(grey, os.path.join(outdir, "Help.jpg"), quality=92)
+        imgs = photo.finish(raw, scale, seed + 1, dust_count=120, scratch_count=70,
+                            grain_amount=0.013)
+        for k, img in imgs.items():
+            grey = Image.fromarray(img).convert("L")
+            grey.save(os.path.join(work, layout.file_name("back", k, ".png")))
+            save_jpeg(grey, os.path.join(outdir, layout.file_name("Help", k)), quality=92)
     if "plaque" in which:
         w = os.path.join(work, "plaque")
         render.prepare(w, ["relief.pov"], fonts=())
@@ -341,9 +344,11 @@ def main():
             md=0.55, ms=0.7, mr=0.02, mrefl=0.22, mg=0.3, mb=2, pc="0.035, 0.032, 0.03",
             gc="0.2, 0.16, 0.1", sticker=1, sx=STICKER["x"], sy=STICKER["y"], sw=STICKER["w"],
             sh=STICKER["h"], sa=STICKER["angle"]), "plaque")
-        img = photo.finish(raw, scale, seed + 3, dust_count=60, scratch_count=25)
-        Image.fromarray(img).save(os.path.join(work, "plaque.png"))
-        save_jpeg(Image.fromarray(img), os.path.join(outdir, "Splash.jpg"), quality=92)
+        imgs = photo.finish(raw, scale, seed + 3, dust_count=60, scratch_count=25)
+        for k, img in imgs.items():
+            Image.fromarray(img).save(os.path.join(work, layout.file_name("plaque", k, ".png")))
+            save_jpeg(Image.fromarray(img), os.path.join(outdir, layout.file_name("Splash", k)),
+                      quality=92)
 
 
 if __name__ == "__main__":

@@ -28,8 +28,11 @@ def povray(work, scene, out, width, height, quality="draft", extra=()):
     # The photographic step averages scale x scale pixels, so anti-aliasing inside POV-Ray
     # adds little at 4x; "high" only refines strong edges.
     aa = {"draft": ["-A"], "high": ["+A0.3", "+AM1", "+R1"]}[quality]
+    # One render thread: with several, radiosity samples are gathered in whatever order the
+    # threads reach them and the picture changes from run to run. tools/assets/make runs the
+    # face and the reliefs side by side instead.
     args = ["povray", f"+I{scene}", f"+O{out}", f"+W{width}", f"+H{height}", "+FN8", "-D", "-V",
-            "+Q9", "-GA", "+WT2", *aa, *extra]
+            "+Q9", "-GA", "+WT1", *aa, *extra]
     result = subprocess.run(args, cwd=work, capture_output=True, text=True)
     if result.returncode != 0 or not os.path.exists(os.path.join(work, out)):
         raise RuntimeError(f"povray failed on {scene}:\n{result.stderr[-3000:]}")
