@@ -16,12 +16,16 @@
 #
 # Usage: tools/bench/window/run.sh [BUILD_DIR]   (default: build; needs app/tastolix there)
 # Packages: tools/deps build bench. Env: RUNS (start-up runs of each, default 7),
-# PRESSES (key presses, default 20), BENCH_NICE (e.g. -10 on a busy machine, as root).
+# PRESSES (key presses, default 20), BENCH_NICE (e.g. -10 on a busy machine, as root),
+# SCALE (Qt's scale factor for both programs, default 1), PARTS (which of "startup keys sound"
+# to measure, default all three).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-7}
+parts=" ${PARTS:-startup keys sound} "
+want() { [[ $parts == *" $1 "* ]]; }
 presses=${PRESSES:-20}
 app=$build/app/tastolix
 picture=$root/assets/pictures/Faceplate.jpg
@@ -49,7 +53,8 @@ c++ -O2 -fPIC -std=c++20 -o "$work/floor" "$here/floor.cpp" \
 
 mkdir -p -m 700 "$work/rt" "$work/home"
 export XDG_RUNTIME_DIR=$work/rt HOME=$work/home LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY PULSE_SERVER QT_SCALE_FACTOR
+unset WAYLAND_DISPLAY PULSE_SERVER
+export QT_SCALE_FACTOR=${SCALE:-1}
 
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
@@ -76,11 +81,11 @@ nice_cmd=()
 probe() { "${nice_cmd[@]}" "$work/winprobe" "$@"; }
 floor=("$work/floor" "$picture")
 tastolix=("$app")
-echo "# display $DISPLAY, load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $(date -u +%FT%TZ)"
+echo "# scale $QT_SCALE_FACTOR, display $DISPLAY, load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $(date -u +%FT%TZ)"
 
-echo "== start-up: exec to map and first paint, memory 1 s later ($runs runs each, after one untimed)"
-printf "  %-9s %4s %9s %9s %9s %9s\n" program run map_ms paint_ms hwm_kb rss_kb
-for r in $(seq 0 "$runs"); do
+want startup && echo "== start-up: exec to map and first paint, memory 1 s later ($runs runs each, after one untimed)"
+want startup && printf "  %-9s %4s %9s %9s %9s %9s\n" program run map_ms paint_ms hwm_kb rss_kb
+want startup && for r in $(seq 0 "$runs"); do
   for who in floor tastolix; do
     declare -n cmd=$who
     out=$(probe start -- "${cmd[@]}" 2>>"$work/$who.err")
@@ -93,6 +98,7 @@ for r in $(seq 0 "$runs"); do
   done
 done
 
+if want keys; then
 echo "== key press to changed pixels ($presses presses each; keys 1, Backspace, 2, Backspace, ...)"
 probe keys --rect 0,0,233,338 --keys 1,BackSpace,2,BackSpace --presses "$presses" -- "${floor[@]}" \
   | awk '{ print $2 }' >"$work/floor.keys"
@@ -101,9 +107,11 @@ probe keys --rect 56,48,161,24 --keys 1,BackSpace,2,BackSpace --presses "$presse
   | awk '{ print $2 }' >"$work/tastolix.keys"
 echo "  floor ms:    $(tr '\n' ' ' <"$work/floor.keys")"
 echo "  tastolix ms: $(tr '\n' ' ' <"$work/tastolix.keys")"
+fi
 
 # name, presses, gap ms, rest ms before each press
 sound_modes=("prompt 12 400 0" "rested 3 400 10000" "fast 25 80 0")
+want sound || sound_modes=()
 for mode in "${sound_modes[@]}"; do
   read -r name n gap rest <<<"$mode"
   echo "== key press to sound, $name: $n presses, $gap ms apart, ${rest} ms of rest before each"
@@ -117,11 +125,12 @@ done
 
 # The median of the numbers on standard input, and how many presses had no answer ("none").
 median() {
+  [ -n "${1:-}" ] && { [ -f "$1" ] || { printf -- "-"; return; }; exec <"$1"; }
   sort -g | awk '$1 != "none" { a[++n] = $1 } $1 == "none" { miss++ }
     END { if (!n) { printf "-"; } else printf "%.1f", (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2);
           if (miss) printf " (%d none)", miss }'
 }
-col() { awk -v c="$2" '{ print $c }' "$work/$1.start" | median; }
+col() { [ -f "$work/$1.start" ] || { printf -- "-"; return; }; awk -v c="$2" '{ print $c }' "$work/$1.start" | median; }
 # A line of the summary: the ratio tastolix / floor, or for times near zero (the sounds) the
 # difference, where a ratio would say nothing.
 row() {
@@ -138,10 +147,10 @@ row "exec to map, ms" "$(col floor 1)" "$(col tastolix 1)"
 row "exec to first paint, ms" "$(col floor 2)" "$(col tastolix 2)"
 row "peak memory (VmHWM), MB" "$(col floor 3 | awk '{ printf "%.1f", $1 / 1024 }')" \
   "$(col tastolix 3 | awk '{ printf "%.1f", $1 / 1024 }')"
-row "key to changed pixels, ms" "$(median <"$work/floor.keys")" "$(median <"$work/tastolix.keys")"
-row "key to sound, ms" "$(median <"$work/floor.prompt")" "$(median <"$work/tastolix.prompt")" diff
-row "key to sound after 10 s rest, ms" "$(median <"$work/floor.rested")" "$(median <"$work/tastolix.rested")" diff
-row "key to sound, fast typing, ms" "$(median <"$work/floor.fast")" "$(median <"$work/tastolix.fast")" diff
+row "key to changed pixels, ms" "$(median "$work/floor.keys")" "$(median "$work/tastolix.keys")"
+row "key to sound, ms" "$(median "$work/floor.prompt")" "$(median "$work/tastolix.prompt")" diff
+row "key to sound after 10 s rest, ms" "$(median "$work/floor.rested")" "$(median "$work/tastolix.rested")" diff
+row "key to sound, fast typing, ms" "$(median "$work/floor.fast")" "$(median "$work/tastolix.fast")" diff
 for who in floor tastolix; do
   if [ -s "$work/$who.err" ]; then
     echo "# $who wrote on stderr (first lines):"
