@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The pointer of the main window: which entry of the face's stack a press or release reaches,
 // the left button's capture, the pointer shape and the switch's tooltip.

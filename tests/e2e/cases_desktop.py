@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases that only a real desktop shows (Xvfb + openbox): the Q key on another keyboard
 layout, the window's activation as the window manager hands the focus around, a right click
 while the left button holds the switch, the switch's tooltip, and where the window manager

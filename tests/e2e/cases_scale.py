@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases on a scaled screen: the program started with the scaling given by run.py --scaling
 (by default QT_SCALE_FACTOR=2; "--zoom 2" asks the program itself). The keys are clicked
 where they are drawn, and the key field on screen must carry clearly more fine detail than

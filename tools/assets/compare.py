@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Compares the generated files of two asset folders (the committed assets/ and a fresh
 remake): every picture, sound, font and the icon must match byte for byte. Prints one line
 per file that differs, is missing or is extra, and exits with status 1 if there is any.

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Press-to-sound onset of the key click, on a private PulseAudio with a null sink whose
 monitor is recorded (the end-to-end harness's servers and recorder).
 
