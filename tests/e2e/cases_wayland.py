@@ -267,8 +267,9 @@ def inside(geo, x, y):
 
 def check_weston_pointer(s, geo, x, y):
     """Moves the X pointer to (x, y) of weston's empty output and checks that weston draws
-    its own pointer there: the tip of its arrow is the top-left of the few black pixels on
-    the grey desktop."""
+    its own pointer there: the top-left of the few black pixels on the grey desktop. Where
+    the arrow's tip lies in its picture depends on the cursor theme installed, by a few
+    pixels; a pointer that does not follow is off by far more."""
     s.move_abs(geo[0] + x, geo[1] + y)
     deadline = time.monotonic() + 5
     while True:
@@ -278,8 +279,8 @@ def check_weston_pointer(s, geo, x, y):
                 if rgb[i] < 24 and rgb[i + 1] < 24 and rgb[i + 2] < 24]
         # a bare screen before weston's first frame is black all over: not a pointer
         tip = (min(p[0] for p in dark), min(p[1] for p in dark)) if 0 < len(dark) < 2000 else None
-        if tip and abs(tip[0] - x) <= 2 and abs(tip[1] - y) <= 2:
-            log("weston's pointer follows the X pointer (%d,%d)" % tip)
+        if tip and abs(tip[0] - x) <= 10 and abs(tip[1] - y) <= 10:
+            log("weston's pointer follows the X pointer (drawn from %d,%d)" % tip)
             return
         if time.monotonic() > deadline:
             break
