@@ -228,6 +228,7 @@ def wayland_keyboard_clipboard(args):
         s.keys("Escape", "Escape", "ctrl+v")
         got = copy_display("1234,5")
         s.procs.stop(copier)
+        focus()
         log("wl-copy «1.234,5», Ctrl+V, Ctrl+C: wl-paste reads %r" % got)
         check(got == "1234,5", "pasting «1.234,5» from wl-copy: the display copies as %r" % got)
 
@@ -235,10 +236,11 @@ def wayland_keyboard_clipboard(args):
         # must still open at the pointer on a right click, and beside the window's top-left
         # corner on the context-menu key.
         s.keys("Escape", "Escape")
-        s.move_to(60, 200)
-        plain = settled_screen(s, geo)  # the face with no menu, the pointer drawn at 60,200
         for how, act, near in (("right click", lambda: s.move_to(60, 200, "click", 3), (60, 200)),
                                ("context-menu key", lambda: s.keys("Menu"), (26, 39 - 29))):
+            focus()
+            s.move_to(60, 200)
+            plain = settled_screen(s, geo)  # the face with no menu, the pointer drawn at 60,200
             act()
             after = settled_screen(s, geo, lambda img: changed_box(plain, img) is not None)
             s.save(after, "wayland-menu-%s.png" % how.replace(" ", "-"))
