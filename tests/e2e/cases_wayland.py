@@ -192,6 +192,29 @@ def wayland_keyboard_clipboard(args):
             s.move_to(110, 20, "click", 1)
             time.sleep(0.2)
 
+        def display():
+            return s.screen.grab(*s.client_point(*h.DISPLAY[:2]), *h.DISPLAY[2:]).rgb
+
+        def keyboard_to_program():
+            """Clicks the face until a typed 7 shows on the display (then clears it): the
+            program has the keyboard focus, whatever took it before."""
+            for attempt in range(3):
+                focus()
+                s.keys("Escape", "Escape")
+                cleared = settled_screen(s, geo)
+                before = display()
+                s.keys("7")
+                deadline = time.monotonic() + 3
+                while display() == before and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                shown = display() != before
+                s.keys("Escape", "Escape")
+                if shown:
+                    settled_screen(s, geo, lambda img: img.rgb == cleared.rgb)
+                    return
+                log("a typed key did not reach the program; clicking the face again")
+            check(False, "three clicks on the face did not give the program the keyboard")
+
         def wl_paste():
             return s.run(["wl-paste", "--no-newline"], env=wl, check_rc=False, timeout=5)
 
@@ -235,10 +258,9 @@ def wayland_keyboard_clipboard(args):
         # Menus: a Wayland client cannot place a popup at a screen point of its own; the menu
         # must still open at the pointer on a right click, and beside the window's top-left
         # corner on the context-menu key.
-        s.keys("Escape", "Escape")
         for how, act, near in (("right click", lambda: s.move_to(60, 200, "click", 3), (60, 200)),
                                ("context-menu key", lambda: s.keys("Menu"), (26, 39 - 29))):
-            focus()
+            keyboard_to_program()
             s.move_to(60, 200)
             plain = settled_screen(s, geo)  # the face with no menu, the pointer drawn at 60,200
             act()
