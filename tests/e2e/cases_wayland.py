@@ -198,7 +198,7 @@ def wayland_keyboard_clipboard(args):
         def keyboard_to_program():
             """Clicks the face until a typed 7 shows on the display (then clears it): the
             program has the keyboard focus, whatever took it before."""
-            for attempt in range(3):
+            for _ in range(3):
                 focus()
                 s.keys("Escape", "Escape")
                 cleared = settled_screen(s, geo)
