@@ -156,12 +156,21 @@ def wayland_keyboard_clipboard(args):
     pastes from it (set with wl-copy) and ends with status 0 on Q."""
     h.need_programs("wl-paste", "wl-copy")
     with Session(args.binary, args.artifacts, "wayland", window_manager=False) as s:
+        # weston's X11 backend turns the X pointer's motion into relative motion from the
+        # last place it saw, and takes the place only from a crossing into its window. Left
+        # at the X server's starting place (the screen's centre), the pointer would lie inside
+        # weston's window as it maps, and whether weston's own pointer then follows it is a
+        # race: it may stay in the output's corner for good, and no click reaches the face.
+        # Parked outside, the pointer's first move into the window is a true crossing.
+        s.move_abs(1023, 767)
         socket = start_weston(s, "x11-backend.so", ["--width=640", "--height=480", "--output-count=1"])
         wins = h.wait_for(lambda: [int(w) for w in s.run(["xdotool", "search", "--onlyvisible", "--class",
                                                           "^Weston Compositor$"], check_rc=False).split()],
                           10, interval=0.05, what="weston's window on the X server")
         geo = s.window_geometry(wins[0])
         log("weston's output window at %s" % (geo,))
+        check(not inside(geo, 1023, 767), "weston's window %s covers the parked pointer" % (geo,))
+        check_weston_pointer(s, geo, 200, 150)
         s.move_abs(geo[0] + geo[2] - 2, geo[1] + geo[3] - 2)  # weston draws the pointer: keep it off the face
         s.start_program(wait_window=False, **wayland_env(socket))
 
@@ -187,13 +196,43 @@ def wayland_keyboard_clipboard(args):
             s.move_to(110, 20, "click", 1)
             time.sleep(0.2)
 
+        def display():
+            return s.screen.grab(*s.client_point(*h.DISPLAY[:2]), *h.DISPLAY[2:]).rgb
+
+        def keyboard_to_program():
+            """Clicks the face until a typed 7 shows on the display (then clears it): the
+            program has the keyboard focus, whatever took it before."""
+            for _ in range(3):
+                focus()
+                s.keys("Escape", "Escape")
+                cleared = settled_screen(s, geo)
+                before = display()
+                s.keys("7")
+                deadline = time.monotonic() + 3
+                while display() == before and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                shown = display() != before
+                s.keys("Escape", "Escape")
+                if shown:
+                    settled_screen(s, geo, lambda img: img.rgb == cleared.rgb)
+                    return
+                log("a typed key did not reach the program; clicking the face again")
+            check(False, "three clicks on the face did not give the program the keyboard")
+
         def wl_paste():
             return s.run(["wl-paste", "--no-newline"], env=wl, check_rc=False, timeout=5)
 
-        def copy_display():
+        def copy_display(expected):
+            # The program may take its time with Ctrl+C on a loaded machine: read the
+            # clipboard until it shows the expected text or 5 s have passed. No expected text
+            # equals the one copied before it, so an old copy cannot pass.
             s.keys("ctrl+c")
-            time.sleep(0.2)
-            value = wl_paste()
+            deadline = time.monotonic() + 5
+            while True:
+                value = wl_paste()
+                if value == expected or time.monotonic() > deadline:
+                    break
+                time.sleep(0.2)
             focus()
             return value
 
@@ -202,7 +241,7 @@ def wayland_keyboard_clipboard(args):
         for keys, expected in WAYLAND_KEYS:
             s.keys("Escape", "Escape")
             s.keys(*keys)
-            got = copy_display()
+            got = copy_display(expected)
             log("keys %-45s -> wl-paste %r" % (" ".join(keys), got))
             if got != expected:
                 failures.append("keys %s: the clipboard reads %r, expected %r" % (" ".join(keys), got, expected))
@@ -214,25 +253,24 @@ def wayland_keyboard_clipboard(args):
         h.wait_for(lambda: wl_paste() == "1.234,5", 5, interval=0.1, what="wl-copy to own the clipboard")
         focus()
         s.keys("Escape", "Escape", "ctrl+v")
-        got = copy_display()
+        got = copy_display("1234,5")
         s.procs.stop(copier)
+        focus()
         log("wl-copy «1.234,5», Ctrl+V, Ctrl+C: wl-paste reads %r" % got)
         check(got == "1234,5", "pasting «1.234,5» from wl-copy: the display copies as %r" % got)
 
         # Menus: a Wayland client cannot place a popup at a screen point of its own; the menu
         # must still open at the pointer on a right click, and beside the window's top-left
         # corner on the context-menu key.
-        s.keys("Escape", "Escape")
-        s.move_to(60, 200)
-        time.sleep(0.2)
         for how, act, near in (("right click", lambda: s.move_to(60, 200, "click", 3), (60, 200)),
                                ("context-menu key", lambda: s.keys("Menu"), (26, 39 - 29))):
-            before = s.screen.grab(*geo)
+            keyboard_to_program()
+            s.move_to(60, 200)
+            plain = settled_screen(s, geo)  # the face with no menu, the pointer drawn at 60,200
             act()
-            time.sleep(0.6)
-            after = s.screen.grab(*geo)
+            after = settled_screen(s, geo, lambda img: changed_box(plain, img) is not None)
             s.save(after, "wayland-menu-%s.png" % how.replace(" ", "-"))
-            box = changed_box(before, after)
+            box = changed_box(plain, after)
             check(box is not None, "the %s opened no menu under Wayland" % how)
             x0, y0 = box[0] - fx, box[1] - fy  # relative to the face
             log("%s: the menu's top-left corner at %+d,%+d of the face" % (how, x0, y0))
@@ -242,7 +280,8 @@ def wayland_keyboard_clipboard(args):
                   "the %s opened the menu at %+d,%+d of the face, expected about %+d,%+d"
                   % (how, x0, y0, near[0], near[1]))
             s.keys("Escape")
-            time.sleep(0.3)
+            gone = settled_screen(s, geo, lambda img: changed_box(plain, img) is None)
+            check(changed_box(plain, gone) is None, "Escape did not take the menu of the %s away" % how)
 
         s.keys("q")
         rc = s.wait_exit(5)
@@ -250,12 +289,54 @@ def wayland_keyboard_clipboard(args):
         check(not failures, "; ".join(failures))
 
 
+def inside(geo, x, y):
+    return geo[0] <= x < geo[0] + geo[2] and geo[1] <= y < geo[1] + geo[3]
+
+
+def check_weston_pointer(s, geo, x, y):
+    """Moves the X pointer to (x, y) of weston's empty output and checks that weston draws
+    its own pointer there: the top-left of the few black pixels on the grey desktop. Where
+    the arrow's tip lies in its picture depends on the cursor theme installed, by a few
+    pixels; a pointer that does not follow is off by far more."""
+    s.move_abs(geo[0] + x, geo[1] + y)
+    deadline = time.monotonic() + 5
+    while True:
+        img = s.screen.grab(*geo)
+        rgb, w = img.rgb, img.w
+        dark = [(i // 3 % w, i // 3 // w) for i in range(0, len(rgb), 3)
+                if rgb[i] < 24 and rgb[i + 1] < 24 and rgb[i + 2] < 24]
+        # a bare screen before weston's first frame is black all over: not a pointer
+        tip = (min(p[0] for p in dark), min(p[1] for p in dark)) if 0 < len(dark) < 2000 else None
+        if tip and abs(tip[0] - x) <= 10 and abs(tip[1] - y) <= 10:
+            log("weston's pointer follows the X pointer (drawn from %d,%d)" % tip)
+            return
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
+    s.save(img, "weston-pointer.png")
+    check(False, "the X pointer is at %d,%d of weston's output, but weston draws its pointer at %s: "
+          "clicks would land elsewhere" % (x, y, "%d,%d" % tip if tip else "no place"))
+
+
+def settled_screen(s, geo, wanted=lambda img: True, timeout=5):
+    """weston's output once two grabs 0.15 s apart are alike and show what is wanted; after
+    the timeout, the last grab as it is."""
+    deadline = time.monotonic() + timeout
+    last = s.screen.grab(*geo)
+    while True:
+        time.sleep(0.15)
+        img = s.screen.grab(*geo)
+        if (img.rgb == last.rgb and wanted(img)) or time.monotonic() > deadline:
+            return img
+        last = img
+
+
 def changed_box(before, after):
     """(left, top, right, bottom) of the pixels that differ, or None."""
-    xs, ys = [], []
     a, b, w = before.rgb, after.rgb, before.w
-    for i in range(0, len(a), 3):
-        if a[i:i + 3] != b[i:i + 3]:
-            xs.append(i // 3 % w)
-            ys.append(i // 3 // w)
-    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+    stride = w * 3
+    rows = [y for y in range(before.h) if a[y * stride:(y + 1) * stride] != b[y * stride:(y + 1) * stride]]
+    if not rows:
+        return None
+    xs = [i // 3 % w for y in rows for i in range(y * stride, (y + 1) * stride, 3) if a[i:i + 3] != b[i:i + 3]]
+    return min(xs), rows[0], max(xs), rows[-1]
