@@ -22,6 +22,7 @@ import cases_x11  # noqa: E402,F401  (the imports register the cases)
 import cases_sound  # noqa: E402,F401
 import cases_wayland  # noqa: E402,F401
 import cases_install  # noqa: E402,F401
+import cases_soak  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
@@ -39,6 +40,8 @@ def main():
     parser.add_argument("--artifacts", default="")
     parser.add_argument("--time-limit", type=float, default=120)
     parser.add_argument("--out", default="", help="output file of the screenshot case")
+    parser.add_argument("--seed", type=int, default=1, help="random seed of the soak")
+    parser.add_argument("--duration", type=float, default=60, help="seconds of soak batches")
     args = parser.parse_args()
     if args.list or not args.case:
         for name in sorted(CASES):
