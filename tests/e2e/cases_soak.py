@@ -337,9 +337,22 @@ class Soak:
             self.choose_by_letter(choice)
         else:
             self.choose_by_pointer(choice, wid, geo)
-        h.wait_for(lambda: not visible_popups(self.s), 5, interval=0.02, what="the menu to close")
+        self.menu_closed(choice)
         self.carry_out(choice)
         return True
+
+    def menu_closed(self, choice):
+        """Waits for the menu to close after a choice; a greyed Paste (an error is latched)
+        leaves it open, and then Escape closes it."""
+        if choice == "Paste":
+            try:
+                h.wait_for(lambda: not visible_popups(self.s), 1.5, interval=0.02, what="")
+                return
+            except Failure:
+                self.count("greyed Paste")
+                self.inp.tap("Escape")
+                self.inp.tap("Escape")
+        h.wait_for(lambda: not visible_popups(self.s), 5, interval=0.02, what="the menu to close")
 
     def choose_by_letter(self, choice):
         if choice in ("Copy", "Paste"):
@@ -453,7 +466,7 @@ class Soak:
         wid, geo = h.wait_for(lambda: (visible_popups(self.s) or [None])[0], 5, interval=0.02,
                               what="the menu by right click")
         self.choose_by_letter(choice)
-        h.wait_for(lambda: not visible_popups(self.s), 5, interval=0.02, what="the menu to close")
+        self.menu_closed(choice)
         self.count("menu: " + choice)
 
     # -- batches
