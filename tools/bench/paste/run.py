@@ -39,7 +39,8 @@ def status_kib(pid, field):
 def one_run(binary, mib, artifacts):
     text = b"1234567890" * (mib * 1024 * 1024 // 10) + b"1234567890"[:mib * 1024 * 1024 % 10]
     with harness.Session(binary, artifacts, "paste-bench", no_sound_server=True) as s:
-        s.start_program()
+        s.start_program(wait_window=False)
+        s.wait_main_window(timeout=90)  # a loaded machine starts slowly
         pid = s.program.pid
         s.move_abs(900, 700)
         owner = s.procs.start("xclip", ["xclip", "-quiet", "-selection", "clipboard", "-i"],
