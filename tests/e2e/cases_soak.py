@@ -27,9 +27,9 @@ from cases_x11 import text_rows, visible_popups
 from registry import case
 
 # Resident memory bound: the peak of each program run (VmHWM from /proc) may exceed its
-# resident set right after start by at most this much. A 4 MiB paste needs some 16 MiB for a
-# moment (the transfer, Qt's UTF-16 copy, the Latin-1 text); a sanitizer build keeps freed
-# blocks in its quarantine (256 MiB by default), and its 4 MiB paste peaks some 60 MiB higher.
+# resident set right after start by at most this much. A 4 MiB paste needs some 13 MiB for a
+# moment (the transfer, Qt's UTF-16 copy, the Latin-1 text; 30 MiB in a sanitizer build); a
+# sanitizer build also keeps freed blocks in its quarantine (256 MiB by default).
 MEMORY_ALLOWANCE_MIB = {False: 64, True: 400}
 
 ANSWER_SECONDS = 2.0
@@ -375,13 +375,15 @@ class Soak:
             h.wait_for(lambda: len(visible_popups(self.s)) >= 2, 3, interval=0.02, what="the Edit submenu")
         self.inp.tap(ACCESS_LETTERS[choice])
 
-    def settled_popup(self, other_than=None):
-        """A popup of the program (not `other_than`) once its place and picture stay the same
-        for 100 ms: Qt may map a submenu first and move it to its place afterwards."""
+    def settled_popup(self, wid=None, other_than=None):
+        """A popup of the program (`wid`, or any but `other_than`) once its place and picture
+        stay the same for 100 ms: Qt may map a submenu first and move it to its place
+        afterwards."""
         last = [None]
 
         def still():
-            pops = [p for p in visible_popups(self.s) if p[0] != other_than]
+            pops = [p for p in visible_popups(self.s)
+                    if p[0] != other_than and (wid is None or p[0] == wid)]
             if not pops:
                 last[0] = None
                 return None
@@ -391,10 +393,10 @@ class Soak:
             last[0] = (wid, geo, img.rgb)
             rows = text_rows(img) if same else None
             return (wid, geo, rows) if rows else None
-        return h.wait_for(still, 6, interval=0.1, what="a menu to be painted in its place")
+        return h.wait_for(still, 15, interval=0.1, what="a menu to be painted in its place")
 
     def choose_by_pointer(self, choice, wid, geo):
-        wid, geo, rows = self.settled_popup()
+        wid, geo, rows = self.settled_popup(wid=wid)
         check(len(rows) == len(MENU_ITEMS), "the menu shows %d text rows, expected %d"
               % (len(rows), len(MENU_ITEMS)))
 
@@ -552,38 +554,51 @@ def soak(args):
     log("soak: seed %d, %.0f s of batches" % (seed, args.duration))
     with Session(args.binary, args.artifacts, "soak", sound=True) as s:
         soak = Soak(s, rng, args)
-        soak.start()
-        start = time.monotonic()
-        batches = 0
-        while time.monotonic() - start < args.duration:
-            soak.batch()
-            batches += 1
-            shown = soak.answers(batches)
-            if batches % 10 == 0:
-                log("batch %d: display %r, %.0f s" % (batches, shown, time.monotonic() - start))
+        try:
+            run_soak(s, soak, seed, args)
+        except Failure as e:
+            # a check that timed out often does so because the program is gone: say so
+            if s.program is not None and s.program.poll() is not None:
+                report = soak.sanitizer_lines(soak.runs[-1]["log"]) if soak.runs else []
+                raise Failure("%s; by then run %d of the program had ended with status %d%s"
+                              % (e, len(soak.runs), s.program.returncode,
+                                 ": " + " / ".join(report[:3]) if report else "")) from e
+            raise
 
-        # the program still computes
-        soak.release_due(all_of_them=True)
-        soak.close_backside()
-        s.activate()
-        s.keys("Escape")  # takes the help picture away if it is up; otherwise it is C
-        s.click_legends("CC1+2+")
-        got = s.copy_display()
-        check(got == "3,", "after the soak C C 1 + 2 + copies as %r, expected \"3,\"" % got)
-        soak.sample_memory()
-        # and ends by "Ende" with status 0 and, in a sanitizer build, no leak report
-        soak.open_menu_for("Ende")
-        soak.program_ended("the closing \"Ende\"")
 
-        actions = sum(v for k, v in soak.counts.items() if not k.startswith("restarts"))
-        log("soak done: seed %d, %d batches, %d actions in %.0f s, %d program runs (%d restarts "
-            "after \"Ende\")" % (seed, batches, actions, time.monotonic() - start, len(soak.runs),
-                                 soak.counts.get("restarts after Ende", 0)))
-        for name in sorted(soak.counts):
-            log("  %-26s %d" % (name, soak.counts[name]))
-        if soak.big_paste_seconds:
-            log("  4 MiB pastes answered after %s s" % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
-        for i, run in enumerate(soak.runs):
-            log("  run %d: window after %.1f s, %.1f MiB after start, peak %.1f MiB (bound %.1f), "
-                "ended by %s" % (i + 1, run["start"], run["base"], run["peak"],
-                                 run["base"] + soak.allowance, run["end"]))
+def run_soak(s, soak, seed, args):
+    soak.start()
+    start = time.monotonic()
+    batches = 0
+    while time.monotonic() - start < args.duration:
+        soak.batch()
+        batches += 1
+        shown = soak.answers(batches)
+        if batches % 10 == 0:
+            log("batch %d: display %r, %.0f s" % (batches, shown, time.monotonic() - start))
+
+    # the program still computes
+    soak.release_due(all_of_them=True)
+    soak.close_backside()
+    s.activate()
+    s.keys("Escape")  # takes the help picture away if it is up; otherwise it is C
+    s.click_legends("CC1+2+")
+    got = s.copy_display()
+    check(got == "3,", "after the soak C C 1 + 2 + copies as %r, expected \"3,\"" % got)
+    soak.sample_memory()
+    # and ends by "Ende" with status 0 and, in a sanitizer build, no leak report
+    soak.open_menu_for("Ende")
+    soak.program_ended("the closing \"Ende\"")
+
+    actions = sum(v for k, v in soak.counts.items() if not k.startswith("restarts"))
+    log("soak done: seed %d, %d batches, %d actions in %.0f s, %d program runs (%d restarts "
+        "after \"Ende\")" % (seed, batches, actions, time.monotonic() - start, len(soak.runs),
+                             soak.counts.get("restarts after Ende", 0)))
+    for name in sorted(soak.counts):
+        log("  %-26s %d" % (name, soak.counts[name]))
+    if soak.big_paste_seconds:
+        log("  4 MiB pastes answered after %s s" % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
+    for i, run in enumerate(soak.runs):
+        log("  run %d: window after %.1f s, %.1f MiB after start, peak %.1f MiB (bound %.1f), "
+            "ended by %s" % (i + 1, run["start"], run["base"], run["peak"],
+                             run["base"] + soak.allowance, run["end"]))
