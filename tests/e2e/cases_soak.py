@@ -69,6 +69,10 @@ ACCESS_LETTERS = {"Über": "b", "Wie?": "w", "Hä??": "h", "Edit": "e", "Ende": 
 MENU_CHOICES = [("Über", 14), ("Wie?", 14), ("Hä??", 14), ("Copy", 14), ("Paste", 14),
                 ("dismiss", 10), ("Ende", 2)]
 
+class ProgramEnded(Failure):
+    """The program ended in a way the soak did not ask for; the message says how."""
+
+
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|"
                               r"SUMMARY: \w*Sanitizer")
 
@@ -212,7 +216,7 @@ class Soak:
     def still_running(self, after):
         if self.s.program.poll() is not None:
             report = self.sanitizer_lines(self.runs[-1]["log"])
-            raise Failure("the program ended with status %d after %s, not by \"Ende\"%s"
+            raise ProgramEnded("the program ended with status %d after %s, not by \"Ende\"%s"
                           % (self.s.program.returncode, after,
                              ": " + " / ".join(report[:3]) if report else ""))
 
@@ -387,12 +391,12 @@ class Soak:
             if not pops:
                 last[0] = None
                 return None
-            wid, geo = pops[0]
+            found, geo = pops[0]
             img = self.s.screen.grab(*geo)
-            same = last[0] == (wid, geo, img.rgb)
-            last[0] = (wid, geo, img.rgb)
+            same = last[0] == (found, geo, img.rgb)
+            last[0] = (found, geo, img.rgb)
             rows = text_rows(img) if same else None
-            return (wid, geo, rows) if rows else None
+            return (found, geo, rows) if rows else None
         return h.wait_for(still, 15, interval=0.1, what="a menu to be painted in its place")
 
     def choose_by_pointer(self, choice, wid, geo):
@@ -558,7 +562,7 @@ def soak(args):
             run_soak(s, soak, seed, args)
         except Failure as e:
             # a check that timed out often does so because the program is gone: say so
-            if s.program is not None and s.program.poll() is not None:
+            if not isinstance(e, ProgramEnded) and s.program is not None and s.program.poll() is not None:
                 report = soak.sanitizer_lines(soak.runs[-1]["log"]) if soak.runs else []
                 raise Failure("%s; by then run %d of the program had ended with status %d%s"
                               % (e, len(soak.runs), s.program.returncode,
