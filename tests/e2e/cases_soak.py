@@ -217,8 +217,8 @@ class Soak:
         if self.s.program.poll() is not None:
             report = self.sanitizer_lines(self.runs[-1]["log"])
             raise ProgramEnded("the program ended with status %d after %s, not by \"Ende\"%s"
-                          % (self.s.program.returncode, after,
-                             ": " + " / ".join(report[:3]) if report else ""))
+                               % (self.s.program.returncode, after,
+                                  ": " + " / ".join(report[:3]) if report else ""))
 
     # -- clipboard owned by another program
 
