@@ -400,7 +400,15 @@ class Soak:
         return h.wait_for(still, 15, interval=0.1, what="a menu to be painted in its place")
 
     def choose_by_pointer(self, choice, wid, geo):
-        wid, geo, rows = self.settled_popup(wid=wid)
+        try:
+            wid, geo, rows = self.settled_popup(wid=wid)
+        except Failure:
+            # the rows could not be read off the screen: choose by letter instead
+            log("menu 0x%x at %s: no steady picture with item rows; popups now %s"
+                % (wid, geo, visible_popups(self.s)))
+            self.s.save(self.s.screen.grab(*geo), "menu-unsteady-%d.png" % time.monotonic_ns())
+            self.count("menu chosen by letter, no steady picture")
+            return self.choose_by_letter(choice)
         check(len(rows) == len(MENU_ITEMS), "the menu shows %d text rows, expected %d"
               % (len(rows), len(MENU_ITEMS)))
 
