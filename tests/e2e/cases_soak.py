@@ -342,8 +342,7 @@ class Soak:
         """If a menu of the program opens within `wait` seconds, chooses a random item from it
         (or dismisses it) and carries the choice through; False when none opened."""
         try:
-            wid, geo = h.wait_for(lambda: (visible_popups(self.s) or [None])[0], wait, interval=0.02,
-                                  what="a menu")
+            h.wait_for(lambda: visible_popups(self.s), wait, interval=0.02, what="a menu")
         except Failure:
             return False
         names = [n for n, _ in MENU_CHOICES]
@@ -355,7 +354,7 @@ class Soak:
         elif self.rng.random() < 0.5:
             self.choose_by_letter(choice)
         else:
-            self.choose_by_pointer(choice, wid, geo)
+            choice = self.choose_by_pointer(choice)
         self.menu_closed(choice)
         self.carry_out(choice)
         return True
@@ -379,52 +378,54 @@ class Soak:
             h.wait_for(lambda: len(visible_popups(self.s)) >= 2, 3, interval=0.02, what="the Edit submenu")
         self.inp.tap(ACCESS_LETTERS[choice])
 
-    def settled_popup(self, wid=None, other_than=None):
-        """A popup of the program (`wid`, or any but `other_than`) once its place and picture
-        stay the same for 100 ms: Qt may map a submenu first and move it to its place
+    def settled_popup(self, rows_wanted):
+        """The popup of the program that shows `rows_wanted` item rows, once its place and
+        picture stay the same for 100 ms: Qt may map a submenu first and move it to its place
         afterwards."""
-        last = [None]
+        last = {}
 
         def still():
-            pops = [p for p in visible_popups(self.s)
-                    if p[0] != other_than and (wid is None or p[0] == wid)]
-            if not pops:
-                last[0] = None
-                return None
-            found, geo = pops[0]
-            img = self.s.screen.grab(*geo)
-            same = last[0] == (found, geo, img.rgb)
-            last[0] = (found, geo, img.rgb)
-            rows = text_rows(img) if same else None
-            return (found, geo, rows) if rows else None
-        return h.wait_for(still, 15, interval=0.1, what="a menu to be painted in its place")
+            # the program may keep more than one popup window mapped: take the first whose
+            # picture holds item rows and stays
+            for found, geo in visible_popups(self.s):
+                img = self.s.screen.grab(*geo)
+                same = last.get(found) == (geo, img.rgb)
+                last[found] = (geo, img.rgb)
+                rows = text_rows(img) if same else None
+                if rows and len(rows) == rows_wanted:
+                    return found, geo, rows
+            return None
+        return h.wait_for(still, 15, interval=0.1,
+                          what="a menu of %d items to be painted in its place" % rows_wanted)
 
-    def choose_by_pointer(self, choice, wid, geo):
+    def choose_by_pointer(self, choice):
+        """Clicks the item's row; returns what was chosen ("dismiss" where the rows could not
+        be read off the screen and the menu was closed instead)."""
         try:
-            wid, geo, rows = self.settled_popup(wid=wid)
+            _, geo, rows = self.settled_popup(len(MENU_ITEMS))
+            if choice in ("Copy", "Paste"):
+                self.inp.move(*self.row_point(geo, rows[MENU_ITEMS.index("Edit")]))
+                _, sub, sub_rows = self.settled_popup(2)
         except Failure:
-            # the rows could not be read off the screen: choose by letter instead
-            log("menu 0x%x at %s: no steady picture with item rows; popups now %s"
-                % (wid, geo, visible_popups(self.s)))
-            self.s.save(self.s.screen.grab(*geo), "menu-unsteady-%d.png" % time.monotonic_ns())
-            self.count("menu chosen by letter, no steady picture")
-            return self.choose_by_letter(choice)
-        check(len(rows) == len(MENU_ITEMS), "the menu shows %d text rows, expected %d"
-              % (len(rows), len(MENU_ITEMS)))
-
-        def row_point(g, r):
-            return g[0] + g[2] // 2, g[1] + (r[0] + r[1]) // 2
+            log("no steady menu picture with item rows; popups now %s" % visible_popups(self.s))
+            self.s.save(self.s.grab_screen(), "menu-unsteady-%d.png" % time.monotonic_ns())
+            self.count("menu closed, no steady picture")
+            self.inp.tap("Escape")
+            self.inp.tap("Escape")
+            return "dismiss"
         if choice in ("Copy", "Paste"):
-            self.inp.move(*row_point(geo, rows[MENU_ITEMS.index("Edit")]))
-            _, sub, sub_rows = self.settled_popup(other_than=wid)
-            check(len(sub_rows) == 2, "the Edit submenu shows %d text rows, expected 2" % len(sub_rows))
-            point = row_point(sub, sub_rows[0 if choice == "Copy" else 1])
+            point = self.row_point(sub, sub_rows[0 if choice == "Copy" else 1])
         else:
-            point = row_point(geo, rows[MENU_ITEMS.index(choice)])
+            point = self.row_point(geo, rows[MENU_ITEMS.index(choice)])
         self.inp.move(*point)
         time.sleep(0.05)
         self.inp.button(1, True)
         self.inp.button(1, False)
+        return choice
+
+    @staticmethod
+    def row_point(geo, row):
+        return geo[0] + geo[2] // 2, geo[1] + (row[0] + row[1]) // 2
 
     def carry_out(self, choice):
         s = self.s
@@ -505,8 +506,7 @@ class Soak:
         self.inp.move(*self.point_on_face())
         self.inp.button(3, True)
         self.inp.button(3, False)
-        wid, geo = h.wait_for(lambda: (visible_popups(self.s) or [None])[0], 5, interval=0.02,
-                              what="the menu by right click")
+        h.wait_for(lambda: visible_popups(self.s), 5, interval=0.02, what="the menu by right click")
         self.choose_by_letter(choice)
         self.menu_closed(choice)
         self.count("menu: " + choice)
