@@ -155,6 +155,18 @@ def status_kib(pid, field):
     return None
 
 
+def written_bytes(pid):
+    """What a process has written so far, sockets included (/proc/PID/io, wchar)."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            for line in f:
+                if line.startswith("wchar:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 class Soak:
     def __init__(self, s, rng, args):
         self.s, self.rng, self.args = s, rng, args
@@ -482,14 +494,25 @@ class Soak:
         if self.big_text is None:
             self.big_text = self.make_big_text()
         self.own_clipboard(self.big_text)
+        owner = self.owner
+        # C C first, so that no latched error refuses the paste
+        self.release_due(all_of_them=True)
+        self.s.activate()
+        self.inp.tap("Escape")
+        self.inp.tap("Escape")
+        began = time.monotonic()
         self.paste_now()
+        # The whole text must reach the program before xclip may go: it has been sent when
+        # xclip has written that many bytes to the X server.
+        h.wait_for(lambda: written_bytes(owner.pid) >= len(self.big_text), BIG_PASTE_SECONDS,
+                   interval=0.05, what="the program to take all of the 4 MiB text from xclip")
         # A sanitizer build takes seconds over it: wait for the copy that follows, so that
         # the next actions meet a program that is listening again. The copy also takes the
         # clipboard from xclip, so a random Ctrl+V does not paste the big text once more.
         took = self.copy_answer(BIG_PASTE_SECONDS)
         check(took is not None, "the program did not answer within %d s of pasting 4 MiB"
               % BIG_PASTE_SECONDS)
-        self.big_paste_seconds.append(took)
+        self.big_paste_seconds.append(time.monotonic() - began)
         self.last_big = time.monotonic()
         self.count("paste of 4 MiB text")
 
@@ -609,7 +632,7 @@ def run_soak(s, soak, seed, args):
     for name in sorted(soak.counts):
         log("  %-26s %d" % (name, soak.counts[name]))
     if soak.big_paste_seconds:
-        log("  4 MiB pastes answered after %s s" % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
+        log("  4 MiB pastes, Ctrl+V to the answer of the next Ctrl+C: %s s" % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
     for i, run in enumerate(soak.runs):
         log("  run %d: window after %.1f s, %.1f MiB after start, peak %.1f MiB (bound %.1f), "
             "ended by %s" % (i + 1, run["start"], run["base"], run["peak"],
