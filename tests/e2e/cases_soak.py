@@ -632,7 +632,8 @@ def run_soak(s, soak, seed, args):
     for name in sorted(soak.counts):
         log("  %-26s %d" % (name, soak.counts[name]))
     if soak.big_paste_seconds:
-        log("  4 MiB pastes, Ctrl+V to the answer of the next Ctrl+C: %s s" % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
+        log("  4 MiB pastes, Ctrl+V to the answer of the next Ctrl+C: %s s"
+            % ", ".join("%.1f" % t for t in soak.big_paste_seconds))
     for i, run in enumerate(soak.runs):
         log("  run %d: window after %.1f s, %.1f MiB after start, peak %.1f MiB (bound %.1f), "
             "ended by %s" % (i + 1, run["start"], run["base"], run["peak"],
