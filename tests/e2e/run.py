@@ -30,6 +30,7 @@ import cases_install  # noqa: E402,F401
 import cases_cli  # noqa: E402,F401
 import cases_desktop  # noqa: E402,F401
 import cases_scale  # noqa: E402,F401
+import cases_soak  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
@@ -50,6 +51,8 @@ def main():
     parser.add_argument("--scaling", default="QT_SCALE_FACTOR=2",
                         help="how the scaled cases scale the program: an environment "
                              "assignment (QT_SCALE_FACTOR=2) or program options (\"--zoom 2\")")
+    parser.add_argument("--seed", type=int, default=1, help="random seed of the soak")
+    parser.add_argument("--duration", type=float, default=60, help="seconds of soak batches")
     args = parser.parse_args()
     if args.list or not args.case:
         for name in sorted(CASES):
