@@ -303,10 +303,19 @@ class PointerTest : public QObject {
     dialog.close();
   }
 
+  void releasesOutsideTheWindowReachNothing_data() {
+    QTest::addColumn<QPoint>("pressAt");
+    QTest::newRow("pressed outside") << kOutside;
+    // The right button captures nothing: pressed on T7 and dragged out, its release still
+    // lands outside and opens no menu.
+    QTest::newRow("pressed on a key") << QPoint(30, 120);
+  }
   void releasesOutsideTheWindowReachNothing() {
-    rig->press(kOutside, Qt::RightButton);
+    QFETCH(QPoint, pressAt);
+    rig->press(pressAt, Qt::RightButton);
     rig->release(kOutside, Qt::RightButton);
     QVERIFY(rig->menuRequests.empty());
+    QCOMPARE(rig->display(), "0, ");
     // A parked picture is not reached inside the window either.
     QCOMPARE(rig->window().stack().entryAt(QPoint(232, 100)), &rig->entry(u"Faceplate"));
   }
