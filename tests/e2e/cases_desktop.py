@@ -12,7 +12,7 @@ import time
 
 import harness as h
 from harness import Session, check, log
-from cases_x11 import red_text_pixels, visible_popups
+from cases_x11 import press_q_to_quit, red_text_pixels, visible_popups
 from registry import case
 
 LABELS = (16, 48, 201, 24)  # the display strip: EMG and Display together
@@ -98,13 +98,7 @@ def quit_q_french_layout(args):
         check(red_text_pixels(s.grab_client(h.DISPLAY)) > 15,
               "the key that types \"a\" blanked the display")
         check(s.copy_display() == "12", "the key that types \"a\" changed the display")
-        s.xdotool("keydown", "q")
-        h.wait_for(lambda: red_text_pixels(s.grab_client(LABELS)) == 0, 2, interval=0.01,
-                   what="the key that types \"q\" to blank the display")
-        check(s.program.poll() is None, "the program ended on the Q press, before the release")
-        s.xdotool("keyup", "q")
-        rc = s.wait_exit(5)
-        check(rc == 0, "Q ended the program with status %d" % rc)
+        press_q_to_quit(s, "q")
 
 
 # -------------------------------------------------------------------------------------------

@@ -549,6 +549,18 @@ def window_manager_view(args):
 # Ending the program
 
 
+def press_q_to_quit(s, key):
+    """Presses `key` (the key that types q), sees the press blank both labels while the
+    program keeps running, then releases it and expects the program to end with status 0."""
+    s.xdotool("keydown", key)
+    h.wait_for(lambda: red_text_pixels(s.grab_client((16, 48, 201, 24))) == 0, 2, interval=0.01,
+               what="the key that types q to blank the display and the indicator")
+    check(s.program.poll() is None, "the program ended on the Q press, before the release")
+    s.xdotool("keyup", key)
+    rc = s.wait_exit(5)
+    check(rc == 0, "Q ended the program with status %d" % rc)
+
+
 @case("quit_q")
 def quit_q(args):
     """Key Q: the press blanks both labels, the release ends the program with status 0."""
@@ -557,13 +569,7 @@ def quit_q(args):
         s.keys("8", "KP_Divide", "0", "Return")  # an "E" to blank as well
         time.sleep(1.0)
         check(red_text_pixels(s.grab_client(h.EMG)) > 15, "no \"E\" before the Q")
-        s.xdotool("keydown", "q")
-        h.wait_for(lambda: red_text_pixels(s.grab_client((16, 48, 201, 24))) == 0, 2, interval=0.01,
-                   what="Q pressed to blank the display and the indicator")
-        check(s.program.poll() is None, "the program ended on the Q press, before the release")
-        s.xdotool("keyup", "q")
-        rc = s.wait_exit(5)
-        check(rc == 0, "Q ended the program with status %d" % rc)
+        press_q_to_quit(s, "q")
 
 
 @case("quit_off")
