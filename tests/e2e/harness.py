@@ -569,7 +569,12 @@ class Session:
         wait_for(ready, 15, what="PipeWire's PulseAudio service")
         self.run(["pactl", "load-module", "module-null-sink", "sink_name=e2esink", "rate=44100",
                   "channels=2"], env=self.sound_env())
-        self.run(["pactl", "set-default-sink", "e2esink"], env=self.sound_env())
+        # The default sink is WirePlumber's metadata: until WirePlumber has published it, the
+        # PulseAudio service answers "Not supported" (seen on a freshly installed machine).
+        wait_for(lambda: subprocess.run(["pactl", "set-default-sink", "e2esink"],
+                                        env=self.sound_env(), capture_output=True,
+                                        timeout=5).returncode == 0,
+                 10, interval=0.1, what="WirePlumber to take e2esink as the default sink")
         self.keep_sink_running()
         log("pipewire, wireplumber and pipewire-pulse with a null sink running")
 
