@@ -556,21 +556,29 @@ class Session:
             "dbus-daemon", ["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork",
                             "--nopidfile"], env=self.env(), stdout=logf, stderr=logf))
         wait_for(lambda: os.path.exists(bus), 5, what="the session bus")
+        # No Bluetooth in this sound session: WirePlumber's Bluetooth part watches logind's
+        # seats, and where no systemd login manager runs (a freshly installed machine, a
+        # container) WirePlumber quits at once with "failed to start systemd logind monitor".
+        config = os.path.join(self.env()["HOME"], ".config", "wireplumber", "bluetooth.lua.d")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "51-no-bluetooth.lua"), "w") as f:
+            f.write("bluez_monitor.enabled = false\n")
         for name in ("pipewire", "wireplumber", "pipewire-pulse"):
             self.pipewire.append(self.procs.start(name, [name], env=self.env(), stdout=logf,
                                                   stderr=logf))
 
         def ready():
             for proc in self.pipewire:
-                check(proc.poll() is None, "%s ended at once: %s"
-                      % (proc.args[0], open(os.path.join(self.tmp, "pipewire.log")).read()[-2000:]))
+                check(proc.poll() is None, "%s ended at once (status %s): %s"
+                      % (proc.args[0], proc.returncode,
+                         open(os.path.join(self.tmp, "pipewire.log")).read()[-2000:]))
             return subprocess.run(["pactl", "info"], env=self.sound_env(), capture_output=True,
                                   timeout=5).returncode == 0
         wait_for(ready, 15, what="PipeWire's PulseAudio service")
         self.run(["pactl", "load-module", "module-null-sink", "sink_name=e2esink", "rate=44100",
                   "channels=2"], env=self.sound_env())
         # The default sink is WirePlumber's metadata: until WirePlumber has published it, the
-        # PulseAudio service answers "Not supported" (seen on a freshly installed machine).
+        # PulseAudio service answers "Not supported".
         wait_for(lambda: subprocess.run(["pactl", "set-default-sink", "e2esink"],
                                         env=self.sound_env(), capture_output=True,
                                         timeout=5).returncode == 0,
