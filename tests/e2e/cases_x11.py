@@ -366,21 +366,35 @@ def open_menu(s, at=(110, 20), known=()):
         wins = [(w, g) for w, g in visible_popups(s) if w not in known]
         return wins[0] if wins else None
     wid, geo = h.wait_for(appeared, 3, interval=0.02, what="the context menu to open")
+    image, geo = settled(s, wid, geo)
     check(geo[:2] == s.client_point(*at), "the menu's top-left corner is at %s, not at the pointer %s"
           % (geo[:2], s.client_point(*at)))
-    return Menu(s, wid, settled(s, geo), geo)
+    return Menu(s, wid, image, geo)
 
 
-def settled(s, geo):
-    """The picture of a freshly mapped popup once it is painted and stays the same for 100 ms
-    (a menu may fade or slide in, and a slow build paints late)."""
-    last = [None]
+def popup_geometry(s, wid):
+    """Where the popup is now, as (x, y, w, h) on the screen; None once it is gone."""
+    info = s.run(["xwininfo", "-id", str(wid)], check_rc=False)
+    fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info, re.M))
+    if len(fields) < 4:
+        return None
+    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                          "Width", "Height"))
+
+
+def settled(s, wid, geo):
+    """The picture and place of a freshly mapped popup once it is painted and stays the same
+    for 100 ms (a menu may fade or slide in, a slow build paints late, and a popup can be
+    mapped at a first size and then given its own); as (image, geometry)."""
+    last = [None, None]
 
     def still():
-        img = s.screen.grab(*geo)
-        same = last[0] is not None and img.rgb == last[0].rgb and text_rows(img)
-        last[0] = img
-        return img if same else None
+        now = popup_geometry(s, wid) or geo
+        img = s.screen.grab(*now)
+        same = (last[0] is not None and now == last[1] and img.rgb == last[0].rgb
+                and text_rows(img))
+        last[0], last[1] = img, now
+        return (img, now) if same else None
     try:
         return h.wait_for(still, 6, interval=0.1, what="the menu to be painted")
     except Failure:
@@ -400,7 +414,8 @@ def open_edit_submenu(s, menu):
         wins = [(w, g) for w, g in visible_popups(s) if w != menu.wid]
         return wins[0] if wins else None
     wid, geo = h.wait_for(appeared, 3, interval=0.02, what="the Edit submenu to open")
-    sub = Menu(s, wid, settled(s, geo), geo)
+    image, geo = settled(s, wid, geo)
+    sub = Menu(s, wid, image, geo)
     check(len(sub.rows) == 2, "the Edit submenu should show 2 items (Copy, Paste), found %d" % len(sub.rows))
     return sub
 
