@@ -57,7 +57,7 @@ unset WAYLAND_DISPLAY PULSE_SERVER
 export QT_SCALE_FACTOR=${SCALE:-1}
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 read -r -t 15 -u "$fd" number || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
 export DISPLAY=:$number

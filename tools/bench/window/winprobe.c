@@ -55,8 +55,15 @@ static void sleep_ms(double ms) {
   }
 }
 
+static pid_t child; /* the program under test, 0 when none */
+
+/* Ends the program under test too: left running, it would keep the caller's output pipe open. */
 static void fail(const char* what) {
   fprintf(stderr, "winprobe: %s\n", what);
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, NULL, 0);
+  }
   exit(2);
 }
 
@@ -64,7 +71,6 @@ static void fail(const char* what) {
 
 static Display* dpy;
 static int damage_event, damage_error;
-static pid_t child;
 static Window win;
 static int win_w, win_h;
 static Damage damage;
