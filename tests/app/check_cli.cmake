@@ -37,9 +37,9 @@ set(bad_cases
     "--frobnicate@frobnicate"
     "--zoom|2|extra@'extra'")
 foreach(case IN LISTS bad_cases)
-  string(REPLACE "@" ";" parts "${case}")
-  list(GET parts 0 args)
-  list(GET parts 1 why)
+  string(REPLACE "@" ";" fields "${case}")
+  list(GET fields 0 args)
+  list(GET fields 1 why)
   string(REPLACE "|" ";" args "${args}")
   run(2 ${args})
   string(REGEX MATCHALL "\n" newlines "${err}")

@@ -57,13 +57,13 @@ class Tone {
  private:
   void run() {
     constexpr int kRate = 44100;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     // A short target buffer, and playback that starts again as soon as 10 ms are buffered
     // after the stream ran dry, as a program that wants a prompt click asks for.
     constexpr uint32_t k10ms = kRate / 100 * sizeof(short);
     const pa_buffer_attr attr{static_cast<uint32_t>(-1), k10ms, k10ms, static_cast<uint32_t>(-1),
                               static_cast<uint32_t>(-1)};
-    stream_ = pa_simple_new(nullptr, "floor", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
+    stream_ = pa_simple_new(nullptr, "floor", PA_STREAM_PLAYBACK, nullptr, "tone", &format, nullptr,
                             &attr, nullptr);
     if (!stream_) std::fputs("floor: no sound server\n", stderr);
     std::unique_lock lock(mutex_);

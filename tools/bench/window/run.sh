@@ -17,15 +17,15 @@
 # Usage: tools/bench/window/run.sh [BUILD_DIR]   (default: build; needs app/tastolix there)
 # Packages: tools/deps build bench. Env: RUNS (start-up runs of each, default 7),
 # PRESSES (key presses, default 20), BENCH_NICE (e.g. -10 on a busy machine, as root),
-# SCALE (Qt's scale factor for both programs, default 1), PARTS (which of "startup keys sound"
+# SCALE (Qt's scale factor for both programs, default 1), MEASURE (which of "startup keys sound"
 # to measure, default all three).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-7}
-parts=" ${PARTS:-startup keys sound} "
-want() { [[ $parts == *" $1 "* ]]; }
+measure=" ${MEASURE:-startup keys sound} "
+want() { [[ $measure == *" $1 "* ]]; }
 presses=${PRESSES:-20}
 app=$build/app/tastolix
 picture=$root/assets/pictures/Faceplate.jpg

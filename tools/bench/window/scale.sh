@@ -13,5 +13,5 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 for scale in 1 2; do
-  SCALE=$scale PARTS=startup RUNS=${RUNS:-9} "$here/run.sh" "$@"
+  SCALE=$scale MEASURE=startup RUNS=${RUNS:-9} "$here/run.sh" "$@"
 done

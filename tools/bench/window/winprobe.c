@@ -373,11 +373,11 @@ int main(int argc, char** argv) {
   if (!strcmp(mode, "sound")) {
     if (!keys || !source) return usage();
     parse_keys(keys);
-    const pa_sample_spec spec = {PA_SAMPLE_S16LE, kRate, 2};
+    const pa_sample_spec format = {PA_SAMPLE_S16LE, kRate, 2};
     const pa_buffer_attr attr = {(uint32_t)-1, (uint32_t)-1, (uint32_t)-1, (uint32_t)-1,
                                  kChunk * 4};
     int err;
-    rec = pa_simple_new(NULL, "winprobe", PA_STREAM_RECORD, source, "probe", &spec, NULL, &attr,
+    rec = pa_simple_new(NULL, "winprobe", PA_STREAM_RECORD, source, "probe", &format, NULL, &attr,
                         &err);
     if (!rec) fail("cannot record from the sound server");
     pthread_t th;
