@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "desktop.h"
 #include "views.h"
 
 namespace tastolix::app {
@@ -15,7 +16,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Tastolix"));
   // The desktop entry's id (app/linux): Wayland desktops find the name and icon by it. No
   // display name: Qt would append it to the back-side window's title.
-  setDesktopFileName(QStringLiteral("de.tastolix.Tastolix"));
+  setDesktopFileName(QString::fromLatin1(panel::kDesktopId));
+  panel::identifyWindows(*this);
   errorBox_ = &Application::showErrorBox;
 }
 

@@ -12,6 +12,8 @@
 
 #include "application.h"
 #include "commandline.h"
+#include "desktop.h"
+#include "desktopbell.h"
 #include "program.h"
 #include "pulsesound.h"
 
@@ -50,12 +52,19 @@ int main(int argc, char** argv) {
       break;
   }
   tastolix::app::applyZoom(line);
+  // Some desktops serve the program better through another window system than Qt's own
+  // choice; panel/desktop.h says which and why. QT_QPA_PLATFORM set by the user stands.
+  const std::string_view plugin =
+      tastolix::panel::platformFor(tastolix::panel::sessionFromEnvironment());
+  if (!plugin.empty())
+    qputenv("QT_QPA_PLATFORM", QByteArray(plugin.data(), static_cast<qsizetype>(plugin.size())));
 
   tastolix::app::Application app(argc, argv);
   int status = 0;
   try {
     tastolix::panel::PulseSoundSink sound([] { QApplication::beep(); });
-    tastolix::app::Program program(sound);
+    tastolix::panel::DesktopBell bell;
+    tastolix::app::Program program(sound, nullptr, [&bell] { bell.ring(); });
     // The sound output is set up once the face is on screen; it is ready long before a
     // hand can reach a key. A damaged sound is reported like any error of a handler.
     QObject::connect(&program.window(), &tastolix::panel::FrontPanel::firstPainted, &app,

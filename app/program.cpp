@@ -11,12 +11,13 @@
 
 namespace tastolix::app {
 
-Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBackend> countdown)
+Program::Program(panel::SoundSink& sound, std::unique_ptr<panel::CountdownBackend> countdown,
+                 std::function<void()> beep)
     : window_(
           [](std::string_view name, int density) { return assets::decodePicture(name, density); },
           sound, std::move(countdown)),
       calculator_(window_),
-      clipboard_([this] { return window_.entry(u"Display").caption(); }) {
+      clipboard_([this] { return window_.entry(u"Display").caption(); }, std::move(beep)) {
   window_.attachCalculator(calculator_);
   window_.setClipboard(&clipboard_);
   const QIcon icon = assets::windowIcon();

@@ -12,6 +12,7 @@
 // puts the window on screen at its designed place. Closing the main window (Off, Q, the title bar)
 // quits the application's event loop, also while other windows of the program are open.
 
+#include <functional>
 #include <memory>
 
 #include "assets.h"
@@ -29,8 +30,10 @@ inline constexpr QPoint kWindowPosition{209, 96};
 
 class Program {
  public:
+  // `beep` sounds a refused paste (the clipboard port's default where empty).
   explicit Program(panel::SoundSink& sound,
-                   std::unique_ptr<panel::CountdownBackend> countdown = nullptr);
+                   std::unique_ptr<panel::CountdownBackend> countdown = nullptr,
+                   std::function<void()> beep = {});
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

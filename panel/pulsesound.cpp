@@ -16,6 +16,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "desktop.h"
+
 namespace tastolix::panel {
 namespace {
 
@@ -157,8 +159,10 @@ void PulseSoundSink::open() {
   state_ = State::Opening;
   openedAt_ = std::chrono::steady_clock::now();
   pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tastolix");
-  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "tastolix");
+  // Mixers list the program by these: its name, and its desktop entry and icon by id.
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kProgramName);
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kDesktopId);
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kIconName);
   context_ = pa_context_new_with_proplist(api_, "Tastolix", props);
   pa_proplist_free(props);
   if (context_ == nullptr) {

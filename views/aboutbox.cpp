@@ -4,7 +4,6 @@
 
 #include "aboutbox.h"
 
-#include <QGuiApplication>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+
+#include "desktop.h"
 
 namespace tastolix::views {
 namespace {
@@ -50,10 +51,6 @@ QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QRect screen, bool canPl
   return pos;
 }
 
-bool platformPlacesWindows() {
-  return !QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"));
-}
-
 std::unique_ptr<QMessageBox> makeAboutBox(QWidget& mainWindow) {
   auto box =
       std::make_unique<QMessageBox>(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle),
@@ -72,7 +69,7 @@ std::unique_ptr<QMessageBox> makeAboutBox(QWidget& mainWindow) {
   const QScreen* screen = mainWindow.screen();
   const QRect screenArea = screen ? screen->availableGeometry() : QRect();
   box->move(aboutBoxPosition(mainWindow.frameGeometry(), box->size(), screenArea,
-                             platformPlacesWindows()));
+                             panel::platformPlacesWindows()));
   return box;
 }
 

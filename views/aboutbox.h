@@ -32,9 +32,6 @@ QString aboutText();
 //   puts a transient dialog.
 QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QRect screen, bool canPlaceWindows);
 
-// False where the windowing system decides where windows go (Wayland).
-bool platformPlacesWindows();
-
 // The box, built and placed for `mainWindow` but not shown: titled "Tastolix", no icon, one
 // "OK" button that is both the default and the escape button, application modal and
 // transient for `mainWindow`.

@@ -171,7 +171,9 @@ void TForm2::fitToFrame() {
   // window manager's frame differs from the classic one the client size assumes.
   if (fittedToFrame_ || !isVisible()) return;
   const QSize frame = frameGeometry().size() - size();
-  if (frame.isEmpty()) return;  // no frame reported (yet): keep the designed client area
+  // No frame reported (yet): keep the designed client area. A frame may add nothing in one
+  // direction (a title bar without side borders), and the client must still be fitted.
+  if (frame.isNull()) return;
   fittedToFrame_ = true;
   const QSize client = kOuterSize - frame;
   if (client != size() && client.isValid()) resize(client);

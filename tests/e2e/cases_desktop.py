@@ -12,7 +12,7 @@ import time
 
 import harness as h
 from harness import Session, check, log
-from cases_x11 import press_q_to_quit, red_text_pixels, visible_popups
+from cases_x11 import check_desktop_id, press_q_to_quit, red_text_pixels, visible_popups
 from registry import case
 
 LABELS = (16, 48, 201, 24)  # the display strip: EMG and Display together
@@ -292,10 +292,23 @@ def off_tooltip(args):
 # Where the window manager puts the program's other windows
 
 
+def check_dialog_of(s, box, parent):
+    """What window managers attach a dialog to its parent by (GNOME), and keep the parent
+    from input meanwhile by: a modal dialog transient for the main window."""
+    out = s.run(["xprop", "-id", str(box), "WM_TRANSIENT_FOR", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE"])
+    m = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", out)
+    check(m and int(m.group(1), 16) == parent, "the about box is not transient for the main window:\n" + out)
+    check(re.search(r"_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_MODAL", out),
+          "the about box is not modal for the window manager:\n" + out)
+    check(re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_DIALOG", out),
+          "the about box is not a dialog for the window manager:\n" + out)
+
+
 @case("about_box_place")
 def about_box_place(args):
     """The about box's outer corner lies at the main window's outer corner + (19, 29), as
-    openbox reports both frames, also after the main window has been moved."""
+    openbox reports both frames, also after the main window has been moved. It is a modal
+    dialog transient for the main window and names the desktop entry."""
     with session(args) as s:
         s.start_program()
         s.move_abs(1000, 750)
@@ -309,6 +322,9 @@ def about_box_place(args):
             menu_command(s, "b")
             box = h.wait_for(lambda: second_box(s), 5, interval=0.02, what="the about box")
             wait_active(s, box, "the about box to become active")
+            if place is None:
+                check_dialog_of(s, box, s.wid)
+                check_desktop_id(s, box, "about box")
             got = outer_rect(s, box)
             log("main window's frame at %s, about box's frame at %s" % (main, got))
             s.save(s.screen.grab(*got), "about-box.png")
@@ -324,7 +340,19 @@ def about_box_place(args):
 def backside_window_frame(args):
     """The back-side window's frame as openbox reports it: outer corner (368, 45), outer
     size 451 x 425; moved, closed and asked for again, it is back at that place and size."""
-    with session(args) as s:
+    check_backside_frame(args, None)
+
+
+@case("backside_window_frame_title_only")
+def backside_window_frame_title_only(args):
+    """The same under a frame that adds a title bar and a bottom edge but no side borders
+    (openbox's theme with border width 0): the client is still fitted to 451 x 425 outer."""
+    check_backside_frame(args, ["border.width: 0", "window.client.padding.width: 0"],
+                         want_sides=0)
+
+
+def check_backside_frame(args, wm_theme, want_sides=None):
+    with session(args, wm_theme=wm_theme) as s:
         s.start_program()
         s.move_abs(1000, 750)
         for attempt in ("first", "again"):
@@ -333,8 +361,11 @@ def backside_window_frame(args):
                 outer_rect(s, backside)), 3, interval=0.05,
                 what="the back-side window's frame at (368, 45) (%s); it is at %s"
                 % (attempt, outer_rect(s, backside)[:2]))
-            log("back-side window (%s): frame %s, frame extents %s"
-                % (attempt, rect, frame_extents(s, backside)))
+            extents = frame_extents(s, backside)
+            log("back-side window (%s): frame %s, frame extents %s" % (attempt, rect, extents))
+            if want_sides is not None:
+                check(extents[:2] == (want_sides, want_sides) and extents[2] > 0,
+                      "the window manager's frame is %s, not the one the case needs" % (extents,))
             check(rect[2:] == (451, 425), "the back-side window's outer size is %dx%d, expected "
                   "451x425 (%s)" % (rect[2], rect[3], attempt))
             s.xdotool("windowmove", backside, 500, 250)

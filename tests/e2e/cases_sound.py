@@ -7,8 +7,11 @@ output is a null sink; the sink's monitor is recorded while keys are pressed, an
 burst is matched to the press that caused it, by its onset, its length and its shape against
 the program's own embedded sounds. Without any sound server the program works silently."""
 
+import math
 import os
+import struct
 import time
+import wave
 
 import harness as h
 from harness import Session, check, log
@@ -228,8 +231,8 @@ def process_cost(pid):
 def sound_after_server_restart(args):
     """The private PulseAudio is stopped and started again mid-run: the program reconnects
     by itself, the next click is heard with the usual latency and the stream is named
-    Tastolix again; a click made while no server ran is never played, not even once the
-    server is back."""
+    Tastolix again, with the desktop entry's id and icon; a click made while no server ran is
+    never played, not even once the server is back."""
     with Session(args.binary, args.artifacts, "restart", sound=True) as s:
         rec = s.start_recording()
         s.start_program()
@@ -262,6 +265,10 @@ def sound_after_server_restart(args):
         expect_clicks(recorded_bursts(rec), [second], "after the restart")
         check('media.name = "Tastolix"' in inputs and 'application.name = "Tastolix"' in inputs,
               "the program's stream after the restart is not named Tastolix:\n" + inputs)
+        # mixers find the program's desktop entry and icon by these
+        for prop in ('application.id = "de.tastolix.Tastolix"',
+                     'application.icon_name = "de.tastolix.Tastolix"'):
+            check(prop in inputs, "the program's stream does not say %s:\n%s" % (prop, inputs))
 
 
 @case("sound_server_started_late")
@@ -376,3 +383,108 @@ def sound_after_long_outage(args):
     log("the first key's click was %s" % ("heard %.1f ms after the press" % heard[0]
                                           if heard else "dropped"))
     expect_clicks([b for b in found if b[0] > second - 100], [second], "after the outage")
+
+
+# -- the refused paste's bell
+
+BELL_HZ = 1000  # the bell of the case's own sound theme: a 1 kHz tone of 250 ms
+BELL_MS = 250
+BELL_LATENCY_MS = 1000  # the first bell connects and hands the server its sound
+
+
+def sound_settings_env(s, event_sounds, theme):
+    """A private sound theme holding only "bell" (the event a program's bell falls back to)
+    and the desktop's sound settings (GNOME's schema, its two keys, in a key file), so that
+    nothing installed on the machine is heard or read."""
+    h.need_programs("glib-compile-schemas")
+    share = os.path.join(s.tmp, "share")
+    theme_dir = os.path.join(share, "sounds", "tastolix-e2e-bells")
+    os.makedirs(os.path.join(theme_dir, "stereo"), exist_ok=True)
+    with open(os.path.join(theme_dir, "index.theme"), "w") as f:
+        f.write("[Sound Theme]\nName=Bells of the case\nDirectories=stereo\n\n"
+                "[stereo]\nOutputProfile=stereo\n")
+    frames = int(h.RATE * BELL_MS / 1000)
+    tone = [int(12000 * math.sin(2 * math.pi * BELL_HZ * i / h.RATE)) for i in range(frames)]
+    with wave.open(os.path.join(theme_dir, "stereo", "bell.wav"), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(h.RATE)
+        w.writeframes(b"".join(struct.pack("<hh", v, v) for v in tone))
+    schemas = os.path.join(s.tmp, "schemas")
+    os.makedirs(schemas, exist_ok=True)
+    with open(os.path.join(schemas, "org.gnome.desktop.sound.gschema.xml"), "w") as f:
+        f.write('<schemalist><schema id="org.gnome.desktop.sound" path="/org/gnome/desktop/sound/">'
+                '<key name="event-sounds" type="b"><default>true</default></key>'
+                "<key name=\"theme-name\" type=\"s\"><default>'freedesktop'</default></key>"
+                "</schema></schemalist>\n")
+    s.run(["glib-compile-schemas", schemas])
+    config = os.path.join(s.tmp, "config")
+    os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(config, "glib-2.0", "settings", "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/sound]\nevent-sounds=%s\ntheme-name='%s'\n"
+                % ("true" if event_sounds else "false", theme))
+    return dict(XDG_DATA_DIRS=share, XDG_DATA_HOME=os.path.join(s.tmp, "share-home"),
+                XDG_CONFIG_HOME=config, GSETTINGS_SCHEMA_DIR=schemas, GSETTINGS_BACKEND="keyfile")
+
+
+def tone_hz(samples, a_ms, b_ms):
+    """The frequency of a steady tone between two points of a recording, by zero crossings."""
+    part = samples[int(a_ms * h.RATE / 1000):int(b_ms * h.RATE / 1000)]
+    crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
+    return crossings / 2 / (len(part) / h.RATE) if part else 0
+
+
+def refuse_paste(s):
+    """Latches a division error, then Ctrl+V, which the error refuses. Returns when Ctrl+V
+    was sent, once the error's own sounds are over."""
+    s.set_clipboard("42")
+    s.keys("8", "KP_Divide", "0", "Return")
+    time.sleep(1.5)
+    t0 = h.now_ms()
+    s.keys("ctrl+v")
+    return t0
+
+
+@case("refused_paste_bell")
+def refused_paste_bell(args):
+    """A paste refused while an error is latched plays the desktop's bell through the sound
+    server: the bell of the sound theme the desktop's settings name (a theme of the case's
+    own), once, soon after Ctrl+V; with the desktop's event sounds switched off it plays
+    nothing, while keys still click."""
+    for event_sounds in (True, False):
+        with Session(args.binary, args.artifacts, "bell", sound=True) as s:
+            env = sound_settings_env(s, event_sounds, "tastolix-e2e-bells")
+            rec = s.start_recording()
+            s.start_program(**env)
+            time.sleep(1.0)  # the program opens its sound stream on a worker thread
+            t0 = refuse_paste(s)
+            time.sleep(1.5)
+            s.keys("BackSpace")  # C releases the error, silently
+            time.sleep(0.3)
+            t1 = click(s)
+            time.sleep(0.6)
+            rec.stop()
+            clock, samples = rec.result()
+            check(s.copy_display() == "0,", "the refused paste changed the display")
+        found = h.bursts(h.envelope(samples, h.RATE), THRESHOLD, gap_ms=GAP_MS)
+        heard = [(clock(a) - t0, b - a, a, b) for a, b in found if clock(a) >= t0 - 50]
+        log("event sounds %s: bursts at %s ms after Ctrl+V" % (
+            "on" if event_sounds else "off",
+            ", ".join("%+.0f (%d ms)" % (t, n) for t, n, _, _ in heard) or "none"))
+        bells = [x for x in heard if -2 <= x[0] <= BELL_LATENCY_MS]
+        clicks = [x for x in heard if t1 - t0 - 100 <= x[0] <= t1 - t0 + LATENCY_MS]
+        check(len(clicks) == 1, "the click after the paste was heard %d times" % len(clicks))
+        check(len(heard) == len(bells) + len(clicks), "sounds that neither the paste nor the "
+              "click explain: %s" % heard)
+        if not event_sounds:
+            check(not bells, "with event sounds off the refused paste was heard")
+            continue
+        check(len(bells) == 1, "the refused paste's bell was heard %d times within %d ms"
+              % (len(bells), BELL_LATENCY_MS))
+        onset, length, a, b = bells[0]
+        hz = tone_hz(samples, a + 20, b - 20)
+        log("bell heard %.0f ms after Ctrl+V, %d ms long, %.0f Hz" % (onset, length, hz))
+        check(abs(length - BELL_MS) <= 30, "the bell lasted %d ms, the theme's bell %d ms"
+              % (length, BELL_MS))
+        check(abs(hz - BELL_HZ) <= 20, "the sound heard is %.0f Hz, not the theme's %d Hz bell"
+              % (hz, BELL_HZ))

@@ -506,6 +506,7 @@ def backside_window(args):
         s.save(s.screen.grab(*geo), "kehrseite.png")
         log("Die Kehrseite: window 0x%x at %s" % (wins[0], geo))
         check(wins[0] != s.wid, "the back-side window is the main window")
+        check_desktop_id(s, wins[0], "back-side window")
         # a second request shows the same window
         menu = open_menu(s)
         x, y = menu.row_point(2)
@@ -525,6 +526,16 @@ def backside_window(args):
 # -------------------------------------------------------------------------------------------
 # What the window manager is told
 
+DESKTOP_ID = "de.tastolix.Tastolix"  # app/linux/de.tastolix.Tastolix.desktop
+
+
+def check_desktop_id(s, wid, which):
+    """The window names the desktop entry for KDE's and GNOME's task bars alike."""
+    for prop in ("_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"):
+        out = s.run(["xprop", "-id", str(wid), prop]).strip()
+        check(out == '%s(UTF8_STRING) = "%s"' % (prop, DESKTOP_ID),
+              "the %s does not name its desktop entry: %s" % (which, out))
+
 
 @case("window_manager_view")
 def window_manager_view(args):
@@ -534,6 +545,7 @@ def window_manager_view(args):
     with session(args) as s:
         s.start_program()
         check(s.window_title(s.wid) == "Tastolix", "the title bar reads %r" % s.window_title(s.wid))
+        check_desktop_id(s, s.wid, "main window")
         hints = s.run(["xprop", "-id", str(s.wid), "WM_NORMAL_HINTS", "_NET_WM_ALLOWED_ACTIONS"])
         check("minimum size: 233 by 338" in hints and "maximum size: 233 by 338" in hints,
               "the window is not fixed at 233x338:\n" + hints)

@@ -348,7 +348,7 @@ class Session:
 
     def __init__(self, binary, artifacts, name, sound=False, window_manager=True,
                  no_sound_server=False, x_server=True, extra_env=None, start_sound=True,
-                 screen=(1024, 768)):
+                 screen=(1024, 768), wm_theme=None):
         self.binary = os.path.abspath(binary)
         self.artifacts = artifacts
         self.name = name
@@ -359,6 +359,9 @@ class Session:
         self.no_sound_server = no_sound_server
         self.extra_env = extra_env or {}
         self.screen_size = screen
+        # None: openbox's own configuration; otherwise lines that override its theme's
+        # (Clearlooks) settings, in a private copy of theme and configuration.
+        self.wm_theme = wm_theme
         self.procs = Processes()
         self.tmp = None
         self.display = None
@@ -467,7 +470,10 @@ class Session:
 
     def start_openbox(self):
         need_programs("openbox")
-        proc = self.procs.start("openbox", ["openbox", "--sm-disable"], env=self.env(),
+        argv = ["openbox", "--sm-disable"]
+        if self.wm_theme is not None:
+            argv += ["--config-file", self.private_openbox_theme(self.wm_theme)]
+        proc = self.procs.start("openbox", argv, env=self.env(),
                                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.tmp, "openbox.log"), "w"))
 
         def ready():
@@ -476,6 +482,27 @@ class Session:
             return "window id" in out
         wait_for(ready, 10, what="openbox to manage the screen")
         log("openbox running (pid %d)" % proc.pid)
+
+    def private_openbox_theme(self, overrides):
+        """Writes a copy of openbox's Clearlooks theme with `overrides` appended (later lines
+        win) and a copy of its configuration that uses it; returns the configuration's path."""
+        home = os.path.join(self.tmp, "home")
+        theme_dir = os.path.join(home, ".local", "share", "themes", "tastolix-e2e", "openbox-3")
+        os.makedirs(theme_dir)
+        source = "/usr/share/themes/Clearlooks/openbox-3"
+        check(os.path.exists(os.path.join(source, "themerc")), "openbox's Clearlooks theme is not installed")
+        for name in os.listdir(source):
+            shutil.copy(os.path.join(source, name), theme_dir)
+        with open(os.path.join(theme_dir, "themerc"), "a") as f:
+            f.write("\n" + "\n".join(overrides) + "\n")
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            rc = f.read()
+        rc, n = re.subn(r"(<theme>\s*<name>)[^<]*(</name>)", r"\1tastolix-e2e\2", rc, count=1)
+        check(n == 1, "openbox's rc.xml names no theme")
+        path = os.path.join(self.tmp, "openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(rc)
+        return path
 
     def start_pulseaudio(self, program_socket=True, suspend_after=None, keep_running=True):
         """Starts a private PulseAudio whose only output is the null sink e2esink.

@@ -1,0 +1,141 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "desktop.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace tastolix::panel {
+namespace {
+
+// Desktops whose Wayland compositor draws no title bar for its clients (no xdg-decoration).
+// There Qt 6.4 draws a stand-in of its own: not the desktop's look, with a maximise button
+// on a fixed-size window and a detached about box. Through Xwayland the desktop's own window
+// manager draws the frame, offers only what the window allows, and attaches modal dialogs.
+struct PlatformCase {
+  std::string_view desktop;  // an entry of XDG_CURRENT_DESKTOP, compared ignoring case
+  std::string_view plugin;   // on a Wayland session with an X display as well; Qt tries
+                             // them in turn
+};
+
+constexpr std::array kPlatformCases{
+    PlatformCase{"GNOME", "xcb;wayland"},
+};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool listNames(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    if (sameIgnoringCase(list.substr(0, colon), name)) return true;
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// Sets one UTF-8 text property on an X11 window.
+void setTextProperty(xcb_connection_t* connection, xcb_window_t window, const char* name,
+                     const char* value) {
+  const auto atom = [connection](const char* atomName) -> xcb_atom_t {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName),
+        nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+  };
+  const xcb_atom_t property = atom(name);
+  const xcb_atom_t utf8 = atom("UTF8_STRING");
+  if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, utf8, 8,
+                      static_cast<std::uint32_t>(std::strlen(value)), value);
+}
+
+// Marks each top-level window as its native window is created, before it is mapped, so the
+// window manager reads the id together with the window's other properties.
+class WindowIdentifier : public QObject {
+ public:
+  WindowIdentifier(QObject* parent, xcb_connection_t* connection)
+      : QObject(parent), connection_(connection) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceCreated) {
+      if (auto* window = qobject_cast<QWindow*>(watched);
+          window && window->isTopLevel() && !isTransientPopup(window->type())) {
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        setTextProperty(connection_, id, "_KDE_NET_WM_DESKTOP_FILE", kDesktopId);
+        setTextProperty(connection_, id, "_GTK_APPLICATION_ID", kDesktopId);
+        xcb_flush(connection_);
+      }
+    }
+    return false;
+  }
+
+ private:
+  static bool isTransientPopup(Qt::WindowType type) {
+    return type == Qt::Popup || type == Qt::ToolTip;
+  }
+
+  xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+SessionFacts sessionFromEnvironment() {
+  SessionFacts facts;
+  facts.currentDesktop = variable("XDG_CURRENT_DESKTOP");
+  facts.sessionType = variable("XDG_SESSION_TYPE");
+  facts.waylandDisplay = !variable("WAYLAND_DISPLAY").empty();
+  facts.x11Display = !variable("DISPLAY").empty();
+  facts.platformAsked = variable("QT_QPA_PLATFORM");
+  return facts;
+}
+
+std::string_view platformFor(const SessionFacts& session) {
+  if (!session.platformAsked.empty() || !session.x11Display) return {};
+  const bool wayland = session.sessionType.empty()
+                           ? session.waylandDisplay
+                           : sameIgnoringCase(session.sessionType, "wayland");
+  if (!wayland) return {};
+  for (const PlatformCase& c : kPlatformCases) {
+    if (listNames(session.currentDesktop, c.desktop)) return c.plugin;
+  }
+  return {};
+}
+
+bool platformPlacesWindows() {
+  return !QGuiApplication::platformName().startsWith(QLatin1StringView("wayland"));
+}
+
+void identifyWindows(QGuiApplication& app) {
+  auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  app.installEventFilter(new WindowIdentifier(&app, x11->connection()));
+}
+
+}  // namespace tastolix::panel

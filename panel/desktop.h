@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+// What the program asks of the desktop it runs on, in one place: which window system Qt
+// uses, whether the program may place its windows, and how its windows and its sound stream
+// name the desktop entry. panel/, views/ and app/ ask here instead of testing the desktop
+// themselves.
+//
+// Contract
+// - platformFor() and sessionFromEnvironment() read nothing but their input and the
+//   environment; main() calls them before the QApplication exists and hands the answer to
+//   Qt (QT_QPA_PLATFORM).
+// - identifyWindows() is called once, after the QApplication exists; from then on every
+//   top-level window the program creates on X11 carries the desktop entry's id as it is
+//   created (before it is mapped), message boxes included.
+// - platformPlacesWindows() needs the QApplication.
+
+#include <string>
+#include <string_view>
+
+class QGuiApplication;
+
+namespace tastolix::panel {
+
+inline constexpr char kProgramName[] = "Tastolix";
+// The desktop entry's id (app/linux/de.tastolix.Tastolix.desktop); its icon has that name too.
+inline constexpr char kDesktopId[] = "de.tastolix.Tastolix";
+inline constexpr char kIconName[] = "de.tastolix.Tastolix";
+
+// What the session tells a program about itself, from the environment.
+struct SessionFacts {
+  std::string currentDesktop;   // XDG_CURRENT_DESKTOP, a list such as "ubuntu:GNOME"
+  std::string sessionType;      // XDG_SESSION_TYPE: "wayland", "x11", or empty
+  bool waylandDisplay = false;  // WAYLAND_DISPLAY is set
+  bool x11Display = false;      // DISPLAY is set (an X server or Xwayland is reachable)
+  std::string platformAsked;    // QT_QPA_PLATFORM: the user's own choice, which stands
+};
+
+SessionFacts sessionFromEnvironment();
+
+// The Qt platform plugin the program should use, or "" to leave the choice to Qt.
+std::string_view platformFor(const SessionFacts& session);
+
+// False where the windowing system decides where windows go (Wayland).
+bool platformPlacesWindows();
+
+// Marks every top-level X11 window of the program with the desktop entry's id
+// (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID), so that task bars and docks link the
+// window to its entry, name and icon. Does nothing on other platforms, where Qt already says
+// it (the Wayland app id).
+void identifyWindows(QGuiApplication& app);
+
+}  // namespace tastolix::panel

@@ -1,0 +1,74 @@
+// SPDX-FileCopyrightText: 2026 The Tastolix developers
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Which window system the program asks Qt for, from what the session tells it: Qt's own
+// choice except where the desktop draws no frame for Wayland clients.
+
+#include <QtTest>
+
+#include "desktop.h"
+
+using tastolix::panel::platformFor;
+using tastolix::panel::SessionFacts;
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void platform_data() {
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("wayland");   // WAYLAND_DISPLAY set
+    QTest::addColumn<bool>("x11");       // DISPLAY set
+    QTest::addColumn<QString>("asked");  // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("plugin");
+    const QString qt;  // Qt's own choice
+    const QString xcb = QStringLiteral("xcb;wayland");
+    QTest::newRow("GNOME on Wayland") << "GNOME"
+                                      << "wayland" << true << true << "" << xcb;
+    QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME"
+                                    << "wayland" << true << true << "" << xcb;
+    QTest::newRow("GNOME Classic") << "GNOME-Classic:GNOME"
+                                   << "wayland" << true << true << "" << xcb;
+    QTest::newRow("lower case") << "gnome"
+                                << "Wayland" << true << true << "" << xcb;
+    QTest::newRow("no session type, Wayland socket") << "GNOME"
+                                                     << "" << true << true << "" << xcb;
+    QTest::newRow("GNOME on X11") << "GNOME"
+                                  << "x11" << false << true << "" << qt;
+    QTest::newRow("GNOME on Wayland without Xwayland") << "GNOME"
+                                                       << "wayland" << true << false << "" << qt;
+    QTest::newRow("the user's choice stands") << "GNOME"
+                                              << "wayland" << true << true << "wayland" << qt;
+    QTest::newRow("Plasma on Wayland") << "KDE"
+                                       << "wayland" << true << true << "" << qt;
+    QTest::newRow("Plasma on X11") << "KDE"
+                                   << "x11" << false << true << "" << qt;
+    QTest::newRow("a name that only contains GNOME") << "GNOME-Flashback-Fork"
+                                                     << "wayland" << true << true << "" << qt;
+    QTest::newRow("weston, no desktop named") << ""
+                                              << "" << true << true << "" << qt;
+    QTest::newRow("openbox") << ""
+                             << "x11" << false << true << "" << qt;
+  }
+  void platform() {
+    QFETCH(QString, desktop);
+    QFETCH(QString, session);
+    QFETCH(bool, wayland);
+    QFETCH(bool, x11);
+    QFETCH(QString, asked);
+    QFETCH(QString, plugin);
+    SessionFacts facts;
+    facts.currentDesktop = desktop.toStdString();
+    facts.sessionType = session.toStdString();
+    facts.waylandDisplay = wayland;
+    facts.x11Display = x11;
+    facts.platformAsked = asked.toStdString();
+    const std::string_view got = platformFor(facts);
+    QCOMPARE(QString::fromUtf8(got.data(), static_cast<qsizetype>(got.size())), plugin);
+  }
+};
+
+QTEST_APPLESS_MAIN(DesktopTest)
+#include "desktop_test.moc"
