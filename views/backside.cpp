@@ -176,7 +176,12 @@ void TForm2::fitToFrame() {
   if (frame.isNull()) return;
   fittedToFrame_ = true;
   const QSize client = kOuterSize - frame;
-  if (client != size() && client.isValid()) resize(client);
+  if (client == size() || !client.isValid()) return;
+  // The frame stays where it was placed. A window manager that applies the new size with the
+  // client's corner fixed (KWin) would otherwise move the frame up by its title bar.
+  const QPoint framePosition = frameGeometry().topLeft();
+  resize(client);
+  move(framePosition);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
