@@ -1,0 +1,190 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""GNOME's window manager, mutter 43, as users meet it: headless as a Wayland compositor with
+a virtual monitor and Xwayland (GNOME's Wayland session), or as the window manager of an X
+server (GNOME's X11 session, here on Xvfb), each on a private session bus. On GNOME's Wayland
+session the program runs as an X11 client through Xwayland (panel/desktop.cpp says why), so
+both are read and driven with the X11 tools: xprop, xwininfo, xdotool."""
+
+import os
+import re
+import subprocess
+import time
+
+import harness as h
+from harness import Session, check, log
+from cases_desktop import check_dialog_of
+from cases_x11 import check_desktop_id
+from registry import case
+
+
+class Mutter:
+    """mutter for one case: `wayland` True: --headless --wayland with a 1024x768 virtual
+    monitor (Xwayland started on demand); False: --x11 on the Session's Xvfb."""
+
+    def __init__(self, s, wayland):
+        self.s = s
+        self.wayland = wayland
+        self.socket = "tastolix-mutter-%d" % os.getpid()
+        self.bus = None
+        self.log_path = os.path.join(s.tmp, "mutter.log")
+
+    def start(self):
+        h.need_programs("mutter", "dbus-daemon", "xdotool", "xprop", "xwininfo")
+        s = self.s
+        r, w = os.pipe()
+        bus = s.procs.start("dbus-daemon", ["dbus-daemon", "--session", "--nofork",
+                                            "--print-address=%d" % w], pass_fds=(w,),
+                            env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.bus = f.readline().strip()
+        check(self.bus and bus.poll() is None, "the private session bus did not start")
+        if not self.wayland:
+            proc = s.procs.start("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
+                                 env=self.env(), stdout=subprocess.DEVNULL,
+                                 stderr=open(self.log_path, "w"))
+
+            def managing():
+                check(proc.poll() is None, "mutter ended at once:\n" + self.log_tail())
+                out = s.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False)
+                return "window id" in out
+            h.wait_for(managing, 20, interval=0.1, what="mutter to manage the X screen")
+            log("mutter --x11 (pid %d) on %s" % (proc.pid, s.display))
+            return
+        if not os.path.isdir("/tmp/.X11-unix"):  # Xwayland's sockets, as Xvfb's
+            os.makedirs("/tmp/.X11-unix", exist_ok=True)
+            os.chmod("/tmp/.X11-unix", 0o1777)
+        report = os.path.join(s.tmp, "mutter-session.env")
+        script = os.path.join(s.tmp, "mutter-session.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\necho \"$DISPLAY $XAUTHORITY\" > %s.tmp && mv %s.tmp %s\n"
+                    "exec sleep 100000\n" % (report, report, report))
+        os.chmod(script, 0o755)
+        proc = s.procs.start("mutter", [
+            "mutter", "--headless", "--wayland", "--virtual-monitor", "1024x768",
+            "--wayland-display", self.socket, script],
+            env=self.env(), stdout=subprocess.DEVNULL, stderr=open(self.log_path, "w"))
+
+        def ready():
+            check(proc.poll() is None, "mutter ended at once:\n" + self.log_tail())
+            return open(report).read().split() if os.path.exists(report) else None
+        s.display, self.xauthority = h.wait_for(ready, 30, interval=0.1,
+                                                what="mutter to start its Wayland session")
+        log("mutter --headless --wayland (pid %d) on %s, X11 clients on %s"
+            % (proc.pid, self.socket, s.display))
+
+    def env(self, **more):
+        return self.s.env(DBUS_SESSION_BUS_ADDRESS=self.bus, XDG_CURRENT_DESKTOP="GNOME",
+                          XDG_SESSION_TYPE="wayland" if self.wayland else "x11", **more)
+
+    def program_env(self):
+        """The program's environment in the GNOME session: what a user's session sets."""
+        env = dict(DBUS_SESSION_BUS_ADDRESS=self.bus, XDG_CURRENT_DESKTOP="GNOME",
+                   XDG_SESSION_TYPE="wayland" if self.wayland else "x11")
+        if self.wayland:
+            env.update(WAYLAND_DISPLAY=self.socket, XAUTHORITY=self.xauthority)
+        return env
+
+    def log_tail(self):
+        try:
+            return open(self.log_path, errors="replace").read()[-3000:]
+        except OSError:
+            return ""
+
+
+def frame_extents(s, wid):
+    out = s.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check_rc=False)
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+def outer_rect(s, wid):
+    x, y, w, hgt = s.window_geometry(wid)
+    left, right, top, bottom = h.wait_for(lambda: frame_extents(s, wid), 3, interval=0.05,
+                                          what="mutter's frame of window 0x%x" % wid)
+    return (x - left, y - top, w + left + right, hgt + top + bottom)
+
+
+def visible(s, name):
+    out = s.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(s.program.pid),
+                 "--name", name], check_rc=False)
+    return [int(w) for w in out.split()]
+
+
+def gnome_case(args, wayland):
+    with Session(args.binary, args.artifacts, "gnome", x_server=not wayland,
+                 window_manager=False) as s:
+        mutter = Mutter(s, wayland)
+        mutter.start()
+        if wayland:  # the X tools reach Xwayland with mutter's cookie
+            s.extra_env["XAUTHORITY"] = mutter.xauthority
+        s.start_program(wait_window=False, **mutter.program_env())
+        main = h.wait_for(lambda: (visible(s, "^Tastolix$") or [None])[0], 20, interval=0.1,
+                          what="the main window as an X11 client (on Wayland: through Xwayland)")
+        s.wid = main
+        extents = h.wait_for(lambda: frame_extents(s, main), 5, interval=0.05,
+                             what="mutter to draw a frame around the main window")
+        geo = s.window_geometry(main)
+        log("main window 0x%x: client %s, mutter's frame %s" % (main, geo, extents))
+        check(geo[2:] == (233, 338), "the client area is %dx%d, expected 233x338" % geo[2:])
+        check(extents[2] > 0, "mutter draws no title bar for the main window: %s" % (extents,))
+        check(outer_rect(s, main)[:2] == (209, 96), "the frame is at %s, not the designed (209, 96)"
+              % (outer_rect(s, main)[:2],))
+        actions = s.run(["xprop", "-id", str(main), "_NET_WM_ALLOWED_ACTIONS"])
+        log(actions.strip())
+        for action in ("MINIMIZE", "CLOSE", "MOVE"):
+            check("_NET_WM_ACTION_" + action in actions, "mutter offers no %s" % action)
+        for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            check("_NET_WM_ACTION_" + action not in actions, "mutter offers %s" % action)
+        check(s.window_title(main) == "Tastolix", "the title is %r" % s.window_title(main))
+        check_desktop_id(s, main, "main window")
+
+        s.xdotool("windowactivate", "--sync", main)
+        s.keys("Menu")
+        time.sleep(0.5)
+        s.keys("b")
+        box = h.wait_for(lambda: ([w for w in visible(s, "^Tastolix$") if w != main] or [None])[0],
+                         5, interval=0.05, what="the about box")
+        check_dialog_of(s, box, main)
+        check_desktop_id(s, box, "about box")
+        # Plain mutter places the dialog where the program asks; gnome-shell attaches modal
+        # dialogs to their parent and centres them there (its attach-modal-dialogs setting).
+        log("about box's frame at %s, the main window's at %s"
+            % (outer_rect(s, box), outer_rect(s, main)))
+        s.keys("Return")
+        h.wait_for(lambda: len(visible(s, "^Tastolix$")) == 1, 5, interval=0.05,
+                   what="the about box to close")
+        s.xdotool("windowactivate", "--sync", main)
+        s.keys("Menu")
+        time.sleep(0.5)
+        s.keys("h")
+        back = h.wait_for(lambda: (visible(s, "Kehrseite") or [None])[0], 5, interval=0.05,
+                          what="the back-side window")
+        rect = h.wait_for(lambda: (lambda r: r if r == (368, 45, 451, 425) else None)(outer_rect(s, back)),
+                          3, interval=0.1, what="the back-side window's frame at (368, 45), 451x425; "
+                          "it is %s" % (outer_rect(s, back),))
+        log("back-side window's frame %s, extents %s" % (rect, frame_extents(s, back)))
+        check_desktop_id(s, back, "back-side window")
+        s.xdotool("windowactivate", "--sync", main)
+        s.keys("q")
+        rc = s.wait_exit(5)
+        check(rc == 0, "Q ended the program with status %d" % rc)
+
+
+@case("gnome_wayland")
+def gnome_wayland(args):
+    """mutter as GNOME's Wayland session: the program, started as a user's session starts it,
+    runs through Xwayland, so mutter draws its own title bar around the fixed 233x338 client
+    at the designed place and offers no resize or maximise; title "Tastolix", the desktop
+    entry named; the about box a modal dialog transient for the main window; "Hä??" a
+    back-side window of 451x425 outer at (368, 45); Q ends with status 0."""
+    gnome_case(args, True)
+
+
+@case("gnome_x11")
+def gnome_x11(args):
+    """mutter as the window manager of GNOME's X11 session (on Xvfb): as gnome_wayland."""
+    gnome_case(args, False)
