@@ -414,6 +414,12 @@ class Session:
                 text = f.read().strip()
             if text:
                 log("program output:\n" + text[-4000:])
+        wm_log = os.path.join(self.tmp or "", "openbox.log")
+        if kind is not None and self.tmp and os.path.exists(wm_log):
+            with open(wm_log, errors="replace") as f:
+                text = f.read().strip()
+            if text:
+                log("openbox's output:\n" + text[-2000:])
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
         return False
@@ -478,8 +484,12 @@ class Session:
 
         def ready():
             check(proc.poll() is None, "openbox ended at once")
-            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False)
-            return "window id" in out
+            # The check window comes first; the client list once openbox has read its
+            # configuration and theme and taken over the screen's windows. A window mapped in
+            # between can be left unmanaged and unmapped.
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"],
+                           check_rc=False)
+            return "window id" in out and "_NET_CLIENT_LIST(WINDOW)" in out
         wait_for(ready, 10, what="openbox to manage the screen")
         log("openbox running (pid %d)" % proc.pid)
 
