@@ -7,6 +7,8 @@ output is a null sink; the sink's monitor is recorded while keys are pressed, an
 burst is matched to the press that caused it, by its onset, its length and its shape against
 the program's own embedded sounds. Without any sound server the program works silently."""
 
+import ctypes
+import ctypes.util
 import math
 import os
 import struct
@@ -392,13 +394,46 @@ BELL_MS = 250
 BELL_LATENCY_MS = 1000  # the first bell connects and hands the server its sound
 
 
-def sound_settings_env(s, event_sounds, theme):
+class XBells:
+    """Counts the X server's bells (XKB BellNotify events) on a display."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.dpy = ctypes.c_void_p(self.x.XOpenDisplay(display.encode()))
+        check(self.dpy.value, "cannot open display %s" % display)
+        values = [ctypes.c_int(1), ctypes.c_int(0)] + [ctypes.c_int() for _ in range(3)]
+        major, minor, opcode, event, error = values
+        check(self.x.XkbQueryExtension(self.dpy, ctypes.byref(opcode), ctypes.byref(event),
+                                       ctypes.byref(error), ctypes.byref(major), ctypes.byref(minor)),
+              "the X server has no XKB")
+        bell_mask = 1 << 8  # XkbBellNotifyMask, on the core keyboard (XkbUseCoreKbd 0x100)
+        self.x.XkbSelectEvents(self.dpy, 0x100, bell_mask, bell_mask)
+        self.x.XSync(self.dpy, 0)
+        self.buf = (ctypes.c_long * 24)()
+
+    def count(self):
+        """Bells rung since the last call."""
+        self.x.XSync(self.dpy, 0)
+        n = 0
+        while self.x.XPending(self.dpy):
+            self.x.XNextEvent(self.dpy, self.buf)
+            n += 1  # only bells are selected
+        return n
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+def sound_settings_env(s, event_sounds, theme, theme_installed=True):
     """A private sound theme holding only "bell" (the event a program's bell falls back to)
     and the desktop's sound settings (GNOME's schema, its two keys, in a key file), so that
-    nothing installed on the machine is heard or read."""
+    nothing installed on the machine is heard or read. theme_installed False: no theme at
+    all."""
     h.need_programs("glib-compile-schemas")
     share = os.path.join(s.tmp, "share")
-    theme_dir = os.path.join(share, "sounds", "tastolix-e2e-bells")
+    theme_dir = os.path.join(share, "sounds", "tastolix-e2e-bells" if theme_installed else "none")
     os.makedirs(os.path.join(theme_dir, "stereo"), exist_ok=True)
     with open(os.path.join(theme_dir, "index.theme"), "w") as f:
         f.write("[Sound Theme]\nName=Bells of the case\nDirectories=stereo\n\n"
@@ -450,15 +485,19 @@ def refused_paste_bell(args):
     """A paste refused while an error is latched plays the desktop's bell through the sound
     server: the bell of the sound theme the desktop's settings name (a theme of the case's
     own), once, soon after Ctrl+V; with the desktop's event sounds switched off it plays
-    nothing, while keys still click."""
-    for event_sounds in (True, False):
+    nothing, while keys still click; where no sound theme is installed, the X server's bell
+    rings instead."""
+    for event_sounds, theme_installed in ((True, True), (False, True), (True, False)):
         with Session(args.binary, args.artifacts, "bell", sound=True) as s:
-            env = sound_settings_env(s, event_sounds, "tastolix-e2e-bells")
+            env = sound_settings_env(s, event_sounds, "tastolix-e2e-bells", theme_installed)
             rec = s.start_recording()
             s.start_program(**env)
+            x_bells = XBells(s.display)
             time.sleep(1.0)  # the program opens its sound stream on a worker thread
             t0 = refuse_paste(s)
             time.sleep(1.5)
+            rung = x_bells.count()
+            x_bells.close()
             s.keys("BackSpace")  # C releases the error, silently
             time.sleep(0.3)
             t1 = click(s)
@@ -468,16 +507,21 @@ def refused_paste_bell(args):
             check(s.copy_display() == "0,", "the refused paste changed the display")
         found = h.bursts(h.envelope(samples, h.RATE), THRESHOLD, gap_ms=GAP_MS)
         heard = [(clock(a) - t0, b - a, a, b) for a, b in found if clock(a) >= t0 - 50]
-        log("event sounds %s: bursts at %s ms after Ctrl+V" % (
-            "on" if event_sounds else "off",
-            ", ".join("%+.0f (%d ms)" % (t, n) for t, n, _, _ in heard) or "none"))
+        log("event sounds %s, %s: bursts at %s ms after Ctrl+V; X bells: %d" % (
+            "on" if event_sounds else "off", "theme installed" if theme_installed else "no theme",
+            ", ".join("%+.0f (%d ms)" % (t, n) for t, n, _, _ in heard) or "none", rung))
+        # The X server's bell is the stand-in where no theme has a bell, and only there.
+        want_x_bells = 1 if event_sounds and not theme_installed else 0
+        check(rung == want_x_bells, "the X server's bell rang %d times, expected %d"
+              % (rung, want_x_bells))
         bells = [x for x in heard if -2 <= x[0] <= BELL_LATENCY_MS]
         clicks = [x for x in heard if t1 - t0 - 100 <= x[0] <= t1 - t0 + LATENCY_MS]
         check(len(clicks) == 1, "the click after the paste was heard %d times" % len(clicks))
         check(len(heard) == len(bells) + len(clicks), "sounds that neither the paste nor the "
               "click explain: %s" % heard)
-        if not event_sounds:
-            check(not bells, "with event sounds off the refused paste was heard")
+        if not event_sounds or not theme_installed:
+            check(not bells, "the refused paste was heard with event sounds %s and %s"
+                  % ("on" if event_sounds else "off", "the theme" if theme_installed else "no theme"))
             continue
         check(len(bells) == 1, "the refused paste's bell was heard %d times within %d ms"
               % (len(bells), BELL_LATENCY_MS))
