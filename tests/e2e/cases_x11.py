@@ -148,10 +148,15 @@ PASTES = [
 ]
 
 
+TEXT_TARGETS = ["text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT", "text/plain"]
+
+
 @case("paste")
 def paste(args):
     """Ctrl+V of a text that xclip owns («1.234,5» and others): the display shows the entry
-    exactly as if it had been typed, and Ctrl+C gives it back."""
+    exactly as if it had been typed, and Ctrl+C gives it back. A clipboard that offers its
+    text in only one plain-text target (text/plain;charset=utf-8, UTF8_STRING, STRING, TEXT,
+    text/plain) pastes all the same."""
     with session(args) as s:
         s.start_program()
         for text, typed, expected in PASTES:
@@ -177,6 +182,21 @@ def paste(args):
             got = s.copy_display()
             check(got == expected, "pasted %r: clipboard %r, expected %r" % (text, got, expected))
             log("pasted %r -> display copies as %r" % (text, got))
+        # Each plain-text target on its own, as a program may offer it.
+        for n, target in enumerate(TEXT_TARGETS, start=1):
+            clear_all(s)
+            owner = s.procs.start("xclip -t " + target,
+                                  ["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"],
+                                  env=s.env(), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            owner.stdin.write(("%d.5" % n).encode())
+            owner.stdin.close()
+            time.sleep(0.3)
+            s.keys("ctrl+v")
+            time.sleep(0.2)
+            got = s.copy_display()
+            check(got == "%d,5" % n, "a clipboard offering only %s pasted as %r" % (target, got))
+            s.procs.stop(owner)
 
 
 # -------------------------------------------------------------------------------------------
