@@ -4,9 +4,15 @@
 
 #include "clipboard.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QStringDecoder>
+#include <array>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace tastolix::panel {
@@ -23,6 +29,59 @@ const QMimeData* clipboardContent() {
   return systemClipboard().mimeData(QClipboard::Clipboard);
 }
 
+// Plain-text formats that Qt's "text/plain" does not cover, with the encoding of their
+// bytes: X11 programs and Wayland programs bridging to X11 offer the X targets by name, and
+// a MIME type with a charset is offered as it stands. Matched without regard to case.
+struct TextFormat {
+  const char* name;
+  QStringConverter::Encoding encoding;
+};
+constexpr std::array<TextFormat, 5> kTextFormats{{
+    {"text/plain;charset=utf-8", QStringConverter::Utf8},
+    {"UTF8_STRING", QStringConverter::Utf8},
+    {"text/plain;charset=iso-8859-1", QStringConverter::Latin1},
+    {"STRING", QStringConverter::Latin1},
+    {"TEXT", QStringConverter::Utf8},
+}};
+
+// The clipboard's text in any plain-text format it offers (`offered`, asked once: on X11
+// each question to an owner that does not answer costs a time-out), or nothing.
+std::optional<QString> textOf(const QMimeData& data, const QStringList& offered) {
+  if (offered.contains(QLatin1StringView("text/plain"))) return data.text();
+  for (const TextFormat& format : kTextFormats) {
+    for (const QString& name : offered) {
+      if (name.compare(QLatin1StringView(format.name), Qt::CaseInsensitive) != 0) continue;
+      QStringDecoder decode(format.encoding);
+      return decode(data.data(name));
+    }
+  }
+  return std::nullopt;
+}
+
+// True when another X11 program owns the clipboard but gave Qt not even the list of its
+// formats: it did not answer within Qt's time-out (or refused). Other platforms tell an
+// empty clipboard from an unreadable one in no way Qt shows, so there it counts as empty.
+bool x11OwnerDidNotAnswer() {
+  if (systemClipboard().ownsClipboard()) return false;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
+  if (!conn) return false;
+  static constexpr char kName[] = "CLIPBOARD";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 1, sizeof kName - 1, kName), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t clipboardAtom = atom->atom;
+  std::free(atom);
+  if (clipboardAtom == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, clipboardAtom), nullptr);
+  if (!owner) return false;
+  const bool owned = owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return owned;
+}
+
 }  // namespace
 
 ClipboardError::ClipboardError()
@@ -35,13 +94,24 @@ QtClipboardPort::QtClipboardPort(std::function<std::string()> displayCaption,
 }
 
 bool QtClipboardPort::hasText() {
+  // Asked once per paste: the text is kept for readText(), so that an owner that does not
+  // answer costs one time-out, not one per question.
+  pending_.reset();
   const QMimeData* data = clipboardContent();
-  return data && data->hasText();
+  if (!data) return false;
+  const QStringList offered = data->formats();
+  if (offered.isEmpty() && x11OwnerDidNotAnswer()) throw ClipboardError();
+  pending_ = textOf(*data, offered);
+  return pending_.has_value();
 }
 
 std::string QtClipboardPort::readText() {
-  const QMimeData* data = clipboardContent();
-  return data ? toLatin1Text(data->text()) : std::string();
+  std::optional<QString> text = std::exchange(pending_, std::nullopt);
+  if (!text) {
+    const QMimeData* data = clipboardContent();
+    if (data) text = textOf(*data, data->formats());
+  }
+  return text ? toLatin1Text(*text) : std::string();
 }
 
 void QtClipboardPort::writeText(std::string_view text) {

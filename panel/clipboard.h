@@ -13,13 +13,18 @@
 //   arrives unchanged; any other becomes "?", which the paste skips.
 // - A copy replaces the clipboard's content with plain text, and also the PRIMARY selection
 //   where the platform has one, so a middle click pastes the number into other programs.
-// - Qt reports no failure when reading: a clipboard it cannot read counts as empty, and the
-//   paste beeps. When the platform refuses to take a copy (the X server keeps another
-//   program's selection), writeText() throws ClipboardError and the clipboard keeps its
-//   content. Its what() is the UTF-8 text "Zwischenablage kann nicht geöffnet werden",
-//   which the event loop's error box shows with a full stop.
+// - Every plain-text format counts as text: Qt's "text/plain" (X11's UTF8_STRING, STRING,
+//   TEXT), "text/plain;charset=utf-8" and the X target names as Wayland programs offer them.
+// - hasText() reads the text and keeps it for the readText() that follows in the same
+//   paste, so the clipboard is asked once. When another X11 program owns the clipboard and
+//   does not answer within Qt's time-out, hasText() throws ClipboardError after that one
+//   wait. When a copy does not stay on the clipboard (the platform refused it, or another
+//   program took the clipboard at once with other content), writeText() throws
+//   ClipboardError. Its what() is the UTF-8 text "Zwischenablage kann nicht geöffnet
+//   werden", which the event loop's error box shows with a full stop.
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +59,7 @@ class QtClipboardPort : public ClipboardPort {
  private:
   std::function<std::string()> displayCaption_;
   std::function<void()> beep_;
+  std::optional<QString> pending_;  // the text hasText() read, for the readText() after it
 };
 
 // Unicode to the 8-bit text the paste expects: one byte per code point, the code point

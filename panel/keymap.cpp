@@ -4,9 +4,9 @@
 
 // The keyboard mapping, in two table-driven steps:
 //   1. the event is translated into the Windows virtual-key code that the same physical
-//      key sends on the calculator's home platform (keypad keys and named keys by Qt key,
-//      the digit row by position, punctuation and the letter Q by the layout's unshifted
-//      symbol, C and V by Qt's letter);
+//      key sends on the calculator's home platform: keypad and named keys by keysym and Qt
+//      key, the digit row by its place, the other keys by the layout's unshifted symbol on
+//      Latin layouts and by the US code of their place on non-Latin ones;
 //   2. that code and the modifier condition are looked up in the mapping table.
 //
 // Native scan codes are XKB keycodes (evdev code + 8) on X11 and on Wayland alike. The
@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tastolix::panel {
 namespace {
@@ -173,8 +174,9 @@ constexpr std::array<Translation<int>, 6> kNamedKeys{{
 }};
 
 // Keys recognised by position: XKB keycodes (evdev code + 8) of the digit row. Windows
-// gives the digit row its digit codes on every layout, AZERTY's shifted digits included.
-constexpr std::array<Translation<std::uint32_t>, 10> kPositionKeys{{
+// gives the digit row its digit codes on every layout, whatever it types unshifted (AZERTY's
+// "-" on the 6 key included), so the place wins over any symbol on these keys.
+constexpr std::array<Translation<std::uint32_t>, 10> kDigitRow{{
     {10, vkDigit(1)},
     {11, vkDigit(2)},
     {12, vkDigit(3)},
@@ -187,26 +189,33 @@ constexpr std::array<Translation<std::uint32_t>, 10> kPositionKeys{{
     {19, vkDigit(0)},
 }};
 
-// Keys recognised by the layout's unshifted symbol, wherever the layout puts them. Letter
-// codes follow the layout on Windows: Q is the key that types q (the A key on AZERTY).
-constexpr std::array<Translation<xkb_keysym_t>, 14> kSymbolKeys{{
-    {XKB_KEY_0, vkDigit(0)},
-    {XKB_KEY_1, vkDigit(1)},
-    {XKB_KEY_2, vkDigit(2)},
-    {XKB_KEY_3, vkDigit(3)},
-    {XKB_KEY_4, vkDigit(4)},
-    {XKB_KEY_5, vkDigit(5)},
-    {XKB_KEY_6, vkDigit(6)},
-    {XKB_KEY_7, vkDigit(7)},
-    {XKB_KEY_8, vkDigit(8)},
-    {XKB_KEY_9, vkDigit(9)},
+// On a layout whose letter keys type Latin letters, the remaining keys count by the
+// layout's unshifted symbol, wherever the layout puts it: Q is the key that types q (the
+// A key on AZERTY), the comma key the one that types a comma.
+constexpr std::array<Translation<xkb_keysym_t>, 6> kSymbolKeys{{
     {XKB_KEY_comma, kVkOemComma},
     {XKB_KEY_period, kVkOemPeriod},
     {XKB_KEY_minus, kVkOemMinus},
+    {XKB_KEY_c, kVkC},
+    {XKB_KEY_v, kVkV},
     {XKB_KEY_q, kVkQ},
 }};
 
-// The same keys by the character Qt reports, for events whose unshifted symbol is unknown.
+// Layouts whose letter keys type no Latin letter (Cyrillic, Greek, Hebrew, ...) keep the
+// codes of the US layout on every key of the main block, as their Windows counterparts do:
+// the key in the place of US Q is Q, the one in the place of the US comma is the comma key
+// (Russian "б"), and a key that types "." in the place of the US "/" is no full-stop key.
+// Only the places whose US code the mapping uses are listed.
+constexpr std::array<Translation<std::uint32_t>, 6> kUsPlaces{{
+    {20, kVkOemMinus},
+    {24, kVkQ},
+    {54, kVkC},
+    {55, kVkV},
+    {59, kVkOemComma},
+    {60, kVkOemPeriod},
+}};
+
+// The same keys by the character Qt reports, for events whose layout is unknown.
 constexpr std::array<Translation<int>, 13> kCharacterKeys{{
     {Qt::Key_0, vkDigit(0)},
     {Qt::Key_1, vkDigit(1)},
@@ -223,14 +232,20 @@ constexpr std::array<Translation<int>, 13> kCharacterKeys{{
     {Qt::Key_Minus, kVkOemMinus},
 }};
 
-// Letters keep the layout's letter, as the Windows letter codes do. Qt reports the Latin
-// letter under Ctrl on non-Latin layouts, so Ctrl+C and Ctrl+V work there too. Q is found
-// here when the layout's symbols are unknown (a synthetic event, a foreign keymap).
+// Letters by Qt's letter when the layout is unknown (a synthetic event, a foreign keymap).
+// Qt reports the Latin letter under Ctrl where the keymap also holds a Latin layout.
 constexpr std::array<Translation<int>, 3> kLetterKeys{{
     {Qt::Key_C, kVkC},
     {Qt::Key_V, kVkV},
     {Qt::Key_Q, kVkQ},
 }};
+
+// The XKB keycodes of the 26 letter places of the main block, by which a layout group is
+// told Latin or not.
+constexpr std::array<std::uint32_t, 26> kLetterPlaces{24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                                      33, 38, 39, 40, 41, 42, 43, 44, 45,
+                                                      46, 52, 53, 54, 55, 56, 57, 58};
+constexpr std::uint32_t kFirstMainKey = 10, kLastMainKey = 61;
 
 template <typename From, std::size_t N>
 std::optional<Vk> lookUp(const std::array<Translation<From>, N>& table, From from) {
@@ -247,24 +262,43 @@ struct ContextDeleter {
   void operator()(xkb_context* c) const { xkb_context_unref(c); }
 };
 
+// What the current layout group puts on one key.
+struct KeyInLayout {
+  xkb_keysym_t unshifted = XKB_KEY_NoSymbol;  // level 1, lower case
+  xkb_keysym_t shifted = XKB_KEY_NoSymbol;    // level 2, lower case
+  xkb_level_index_t level = 0;                // the level of the event's symbol, 0-based
+  bool latin = true;                          // the group's letter keys type Latin letters
+  bool typesPeriod = true;                    // some main-block key types "." unshifted
+};
+
 // The current layout's keymap, built on first use and rebuilt when it stops matching the
 // events (the user switched layouts) or when the libxkbcommon defaults change.
 class LayoutSymbols {
  public:
-  // The level-1 symbol of `keycode` in the layout group that produced `eventSym`, or 0
-  // when no keymap is at hand or the keymap does not hold `eventSym` on that key.
-  xkb_keysym_t unshifted(std::uint32_t keycode, xkb_keysym_t eventSym) {
-    if (keycode == 0 || eventSym == XKB_KEY_NoSymbol) return XKB_KEY_NoSymbol;
+  // The key `keycode` in the layout group that produced `eventSym`, or nothing when no
+  // keymap is at hand or the keymap does not hold `eventSym` on that key. Where several
+  // groups hold the symbol on that key, the first counts. A key that typed no symbol was
+  // pressed at a level that holds nothing, which only AltGr reaches on the main block: it
+  // is looked up in `group`, the group the event reported, at level 3.
+  std::optional<KeyInLayout> find(std::uint32_t keycode, xkb_keysym_t eventSym,
+                                  xkb_layout_index_t group) {
+    if (keycode == 0) return std::nullopt;
     refreshIfStale();
-    xkb_keysym_t sym = find(keycode, eventSym);
-    if (sym == XKB_KEY_NoSymbol && fromServer_ && rebuildAllowed()) {
+    if (eventSym == XKB_KEY_NoSymbol) return emptyLevel(keycode, group);
+    auto key = lookUpKey(keycode, eventSym);
+    if (!key && fromServer_ && rebuildAllowed()) {
       build();  // the server's layout may have changed since the keymap was read
-      sym = find(keycode, eventSym);
+      key = lookUpKey(keycode, eventSym);
     }
-    return sym;
+    return key;
   }
 
  private:
+  struct GroupFacts {
+    bool latin = true;
+    bool typesPeriod = true;
+  };
+
   static std::string defaultNames() {
     std::string key;
     for (const char* var : {"XKB_DEFAULT_RULES", "XKB_DEFAULT_MODEL", "XKB_DEFAULT_LAYOUT",
@@ -295,6 +329,7 @@ class LayoutSymbols {
 
   void build() {
     keymap_.reset();
+    groups_.clear();
     lastBuild_ = std::chrono::steady_clock::now();
     if (xcb_connection_t* conn = x11Connection()) {
       fromServer_ = true;
@@ -307,40 +342,72 @@ class LayoutSymbols {
       if (device == -1) return;
       keymap_.reset(xkb_x11_keymap_new_from_device(context_.get(), conn, device,
                                                    XKB_KEYMAP_COMPILE_NO_FLAGS));
-      return;
+    } else {
+      fromServer_ = false;
+      names_ = defaultNames();
+      keymap_.reset(
+          xkb_keymap_new_from_names(context_.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
     }
-    fromServer_ = false;
-    names_ = defaultNames();
-    keymap_.reset(xkb_keymap_new_from_names(context_.get(), nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap_) return;
+    for (xkb_layout_index_t g = 0; g < xkb_keymap_num_layouts(keymap_.get()); ++g) {
+      groups_.push_back(factsOf(g));
+    }
+  }
+
+  // A group is Latin when most of its letter places type a Latin letter unshifted.
+  GroupFacts factsOf(xkb_layout_index_t group) const {
+    std::size_t latinLetters = 0;
+    for (const std::uint32_t code : kLetterPlaces) {
+      const xkb_keysym_t sym = level(code, group, 0);
+      if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) ++latinLetters;
+    }
+    bool typesPeriod = false;
+    for (std::uint32_t code = kFirstMainKey; code <= kLastMainKey; ++code) {
+      if (level(code, group, 0) == XKB_KEY_period) typesPeriod = true;
+    }
+    return {latinLetters * 2 > kLetterPlaces.size(), typesPeriod};
   }
 
   bool rebuildAllowed() const {
     return std::chrono::steady_clock::now() - lastBuild_ > std::chrono::seconds(2);
   }
 
-  xkb_keysym_t find(xkb_keycode_t keycode, xkb_keysym_t eventSym) const {
-    if (!keymap_) return XKB_KEY_NoSymbol;
+  std::optional<KeyInLayout> lookUpKey(xkb_keycode_t keycode, xkb_keysym_t eventSym) const {
+    if (!keymap_) return std::nullopt;
     const xkb_keysym_t wanted = xkb_keysym_to_lower(eventSym);
     const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
     for (xkb_layout_index_t g = 0; g < groups; ++g) {
       const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_.get(), keycode, g);
       for (xkb_level_index_t l = 0; l < levels; ++l) {
-        const xkb_keysym_t* syms = nullptr;
-        const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, g, l, &syms);
-        if (n == 1 && xkb_keysym_to_lower(syms[0]) == wanted) return levelOne(keycode, g);
+        if (xkb_keysym_to_lower(level(keycode, g, l)) != wanted) continue;
+        // A key with fewer groups than the keymap repeats its first group in the others.
+        const GroupFacts facts = g < groups_.size() ? groups_[g] : GroupFacts{};
+        return KeyInLayout{xkb_keysym_to_lower(level(keycode, g, 0)),
+                           xkb_keysym_to_lower(level(keycode, g, 1)), l, facts.latin,
+                           facts.typesPeriod};
       }
     }
-    return XKB_KEY_NoSymbol;
+    return std::nullopt;
   }
 
-  xkb_keysym_t levelOne(xkb_keycode_t keycode, xkb_layout_index_t group) const {
+  std::optional<KeyInLayout> emptyLevel(xkb_keycode_t keycode, xkb_layout_index_t group) const {
+    if (!keymap_ || group >= groups_.size()) return std::nullopt;
+    const xkb_keysym_t unshifted = level(keycode, group, 0);
+    if (unshifted == XKB_KEY_NoSymbol) return std::nullopt;
+    return KeyInLayout{xkb_keysym_to_lower(unshifted),
+                       xkb_keysym_to_lower(level(keycode, group, 1)), 2, groups_[group].latin,
+                       groups_[group].typesPeriod};
+  }
+
+  xkb_keysym_t level(xkb_keycode_t keycode, xkb_layout_index_t group, xkb_level_index_t lvl) const {
     const xkb_keysym_t* syms = nullptr;
-    const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, group, 0, &syms);
+    const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, group, lvl, &syms);
     return n == 1 ? syms[0] : XKB_KEY_NoSymbol;
   }
 
   std::unique_ptr<xkb_context, ContextDeleter> context_;
   std::unique_ptr<xkb_keymap, KeymapDeleter> keymap_;
+  std::vector<GroupFacts> groups_;
   bool fromServer_ = false;
   std::string names_;
   std::chrono::steady_clock::time_point lastBuild_{};
@@ -351,29 +418,60 @@ LayoutSymbols& layoutSymbols() {
   return symbols;
 }
 
-Vk virtualKey(const QKeyEvent& event) {
+// The layout group of a key event: X11 reports it in bits 13 and 14 of the event's state,
+// which Qt passes on as the native modifiers; elsewhere it reads as the first group.
+xkb_layout_index_t xkbGroupOf(const QKeyEvent& event) {
+  return (event.nativeModifiers() >> 13) & 3;
+}
+
+// A letter of a script other than Latin (Cyrillic, Greek, Hebrew, ...).
+bool isNonLatinLetter(xkb_keysym_t sym) {
+  const char32_t cp = xkb_keysym_to_utf32(sym);
+  if (cp == 0 || cp > 0xFFFF) return false;
+  const QChar ch(static_cast<char16_t>(cp));
+  return ch.isLetter() && ch.script() != QChar::Script_Latin && ch.script() != QChar::Script_Common;
+}
+
+// The Windows code of a key event, and whether AltGr was held. X11 and Wayland report
+// AltGr as no modifier; a symbol from the key's third level or above shows it was held.
+struct Translated {
+  Vk vk = 0;
+  bool altGr = false;
+};
+
+Translated translate(const QKeyEvent& event) {
   const int key = event.key();
   const xkb_keysym_t sym = event.nativeVirtualKey();
   if (sym >= kFirstKeypadSymbol && sym <= kLastKeypadSymbol) {
-    return lookUp(kKeypadSymbols, sym).value_or(0);
+    return {lookUp(kKeypadSymbols, sym).value_or(0)};
   }
   if (sym == XKB_KEY_NoSymbol && event.modifiers().testFlag(Qt::KeypadModifier)) {
-    return lookUp(kKeypadKeys, key).value_or(0);
+    return {lookUp(kKeypadKeys, key).value_or(0)};
   }
-  if (auto vk = lookUp(kNamedKeys, key)) return *vk;
+  if (auto vk = lookUp(kNamedKeys, key)) return {*vk};
 
   const std::uint32_t code = event.nativeScanCode();
-  const xkb_keysym_t unshifted = layoutSymbols().unshifted(code, sym);
-  if (unshifted != XKB_KEY_NoSymbol) {
-    if (auto vk = lookUp(kSymbolKeys, unshifted)) return *vk;
-  }
+  const auto inLayout = layoutSymbols().find(code, sym, xkbGroupOf(event));
+  const bool altGr = inLayout && inLayout->level >= 2;
+  // 1. The digit row by its place.
   if (code != 0) {
-    if (auto vk = lookUp(kPositionKeys, code)) return *vk;
+    if (auto vk = lookUp(kDigitRow, code)) return {*vk, altGr};
   }
-  if (unshifted == XKB_KEY_NoSymbol) {
-    if (auto vk = lookUp(kCharacterKeys, key)) return *vk;
+  // 2. The layout's symbols; on a non-Latin layout the US code of the place.
+  if (inLayout) {
+    if (!inLayout->latin) return {lookUp(kUsPlaces, code).value_or(0), altGr};
+    if (auto vk = lookUp(kSymbolKeys, inLayout->unshifted)) return {*vk, altGr};
+    // AZERTY types "." only with Shift (on the ";" key): Windows gives that key the
+    // full-stop code.
+    if (!inLayout->typesPeriod && inLayout->shifted == XKB_KEY_period) {
+      return {kVkOemPeriod, altGr};
+    }
+    return {};
   }
-  return lookUp(kLetterKeys, key).value_or(0);
+  // 3. Layout unknown: a non-Latin letter stands for the US letter of its place.
+  if (code != 0 && isNonLatinLetter(sym)) return {lookUp(kUsPlaces, code).value_or(0)};
+  if (auto vk = lookUp(kCharacterKeys, key)) return {*vk};
+  return {lookUp(kLetterKeys, key).value_or(0)};
 }
 
 // --- Step 2: modifier condition ----------------------------------------------------------
@@ -393,17 +491,18 @@ Condition condition(Qt::KeyboardModifiers modifiers) {
 }  // namespace
 
 KeyDownAction mapKeyDown(const QKeyEvent& event) {
-  const Vk vk = virtualKey(event);
-  if (vk == 0) return {};
-  const Condition cond = condition(event.modifiers());
+  const Translated key = translate(event);
+  if (key.vk == 0) return {};
+  // AltGr is Ctrl+Alt on Windows: with it any set counts as "any other".
+  const Condition cond = key.altGr ? Condition::AnyOther : condition(event.modifiers());
   for (const Row& row : kRows) {
-    if (row.vk == vk && row.condition == cond) return row.action;
+    if (row.vk == key.vk && row.condition == cond) return row.action;
   }
   return {};
 }
 
 bool isOffKey(const QKeyEvent& event) {
-  return virtualKey(event) == kVkQ;
+  return translate(event).vk == kVkQ;
 }
 
 }  // namespace tastolix::panel

@@ -8,11 +8,15 @@
 // Contract: the main window calls mapKeyDown() for every key-down it receives,
 // auto-repeats included, and carries out the returned command; on every real
 // (non-auto-repeat) key-up it calls isOffKey() first (Q ends the program) and then
-// lets all keys up. The digit row is recognised by physical position, so its keys
-// enter digits on every layout; comma, full stop, minus and the letters by what the
-// layout types on the key (Q is the key that types q, wherever the layout puts it),
-// as Windows' key codes do. Modifier conditions compare the whole set of Shift, Ctrl
-// and Alt: exactly Ctrl, exactly Shift, or anything else; the keypad is no modifier.
+// lets all keys up. Keys count as the Windows key codes of the same key on the same
+// layout: the digit row and the keypad by their place, so the digit row enters digits
+// on every layout (AZERTY's included); on Latin layouts comma, full stop, minus and the
+// letters by what the layout types on the key (Q is the key that types q, wherever the
+// layout puts it; AZERTY's ";" key, which types "." with Shift, is the full-stop key);
+// on layouts whose letter keys type no Latin letter (Russian, Greek, Hebrew ...) every
+// main-block key by the US code of its place. Modifier conditions compare the whole set
+// of Shift, Ctrl and Alt: exactly Ctrl, exactly Shift, or anything else; the keypad is
+// no modifier.
 
 #include <QKeyEvent>
 
@@ -36,11 +40,11 @@ struct KeyDownAction {
   friend bool operator==(const KeyDownAction&, const KeyDownAction&) = default;
 };
 
-// What a key-down does. Pure: reads only the event (key, modifiers, native scan code
-// and the layout's unshifted symbol for that code).
+// What a key-down does. Pure: reads only the event (key, modifiers, native scan code,
+// keysym) and the current layout's symbols for that key code.
 KeyDownAction mapKeyDown(const QKeyEvent& event);
 
-// True when a key-up is the key that types q on the current layout, whatever the
+// True when a key-up is the Q key of the current layout (as above), whatever the
 // modifiers (also when the window never received its key-down).
 bool isOffKey(const QKeyEvent& event);
 

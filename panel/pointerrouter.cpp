@@ -4,6 +4,7 @@
 
 #include "pointerrouter.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
@@ -78,7 +79,7 @@ void PointerRouter::move(QPoint pos) {
   if (over != hovered_) {
     hovered_ = over;
     tipTimer_->stop();
-    if (QToolTip::isVisible()) QToolTip::hideText();
+    hideTipNow();
     if (over != nullptr && !over->toolTip().isEmpty()) tipTimer_->start();
   }
 }
@@ -89,6 +90,17 @@ void PointerRouter::leave() {
 
 void PointerRouter::stop() {
   tipTimer_->stop();
+}
+
+void PointerRouter::hideTipNow() {
+  if (!QToolTip::isVisible()) return;
+  // QToolTip::hideText() lets the tip linger for 300 ms; the switch's tip goes the moment
+  // the pointer leaves it. Qt's tip is a top-level QTipLabel, hidden here directly after
+  // hideText() has stopped its timers and its pointer watch.
+  QToolTip::hideText();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel")) widget->hide();
+  }
 }
 
 void PointerRouter::showTip() {

@@ -72,6 +72,7 @@ class PointerRouter : public QObject {
 
  private:
   void showTip();
+  void hideTipNow();
 
   QWidget& window_;
   FaceStack& stack_;

@@ -5,6 +5,7 @@
 #include "aboutbox.h"
 
 #include <QLayout>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -41,13 +42,16 @@ QString aboutText() {
   return lines.join(QLatin1Char('\n'));
 }
 
-QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QRect screen, bool canPlaceWindows) {
+QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QMargins boxFrame, QRect screen,
+                        bool canPlaceWindows) {
   if (!canPlaceWindows) {
     return mainFrame.center() - QPoint(boxSize.width() / 2, boxSize.height() / 2);
   }
+  // The outer corner is placed, so the box is centred with its frame.
+  const QSize outer = boxSize.grownBy(boxFrame);
   QPoint pos = mainFrame.topLeft() + kAboutOffset;
-  if (pos.x() < 0) pos.setX(screen.left() + (screen.width() - boxSize.width()) / 2);
-  if (pos.y() < 0) pos.setY(screen.top() + (screen.height() - boxSize.height()) / 2);
+  if (pos.x() < 0) pos.setX(screen.left() + (screen.width() - outer.width()) / 2);
+  if (pos.y() < 0) pos.setY(screen.top() + (screen.height() - outer.height()) / 2);
   return pos;
 }
 
@@ -68,7 +72,13 @@ std::unique_ptr<QMessageBox> makeAboutBox(QWidget& mainWindow) {
   box->adjustSize();
   const QScreen* screen = mainWindow.screen();
   const QRect screenArea = screen ? screen->availableGeometry() : QRect();
-  box->move(aboutBoxPosition(mainWindow.frameGeometry(), box->size(), screenArea,
+  // The box's frame is not known before the window manager has framed it; it gets the
+  // same title bar and borders as the main window.
+  const QRect frame = mainWindow.frameGeometry();
+  const QRect client = mainWindow.geometry();
+  const QMargins boxFrame(client.left() - frame.left(), client.top() - frame.top(),
+                          frame.right() - client.right(), frame.bottom() - client.bottom());
+  box->move(aboutBoxPosition(frame, box->size(), boxFrame, screenArea,
                              panel::platformPlacesWindows()));
   return box;
 }

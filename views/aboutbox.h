@@ -23,14 +23,16 @@ inline constexpr char kApplicationTitle[] = "Tastolix";
 QString aboutText();
 
 // Where the box's outer top-left corner goes, for a main window whose outer frame is
-// `mainFrame`, a box of `boxSize` and the main window's screen area `screen`:
+// `mainFrame`, a box of client size `boxSize` in a window frame `boxFrame` and the main
+// window's screen area `screen`:
 // - (left + 19, top + 29) of the main window's frame;
-// - a coordinate that comes out negative is replaced by the one that centres the box on the
-//   screen in that direction;
+// - a coordinate that comes out negative is replaced by the one that centres the box, frame
+//   included, on the screen in that direction;
 // - where the platform does not let programs place windows (`canPlaceWindows` false,
 //   Wayland) the box is centred on the main window instead, which is where the compositor
 //   puts a transient dialog.
-QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QRect screen, bool canPlaceWindows);
+QPoint aboutBoxPosition(QRect mainFrame, QSize boxSize, QMargins boxFrame, QRect screen,
+                        bool canPlaceWindows);
 
 // The box, built and placed for `mainWindow` but not shown: titled "Tastolix", no icon, one
 // "OK" button that is both the default and the escape button, application modal and

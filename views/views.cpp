@@ -96,6 +96,8 @@ void Views::Wiedenn1Click() {
       connect(form, &TForm2::formClosed, this, [this] { form2_ = nullptr; });
       form2_ = form;
     }
+    // A minimised window is shown again as it was before (maximised stays maximised).
+    form2_->setWindowState(form2_->windowState() & ~Qt::WindowMinimized);
     form2_->show();
     form2_->raise();
     form2_->activateWindow();

@@ -6,7 +6,10 @@
 clipboard shared with xclip, what the screen shows and when, the menu, the second window and
 the ways the program ends."""
 
+import ctypes
 import re
+import subprocess
+import sys
 import time
 
 import harness as h
@@ -145,10 +148,15 @@ PASTES = [
 ]
 
 
+TEXT_TARGETS = ["text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT", "text/plain"]
+
+
 @case("paste")
 def paste(args):
     """Ctrl+V of a text that xclip owns («1.234,5» and others): the display shows the entry
-    exactly as if it had been typed, and Ctrl+C gives it back."""
+    exactly as if it had been typed, and Ctrl+C gives it back. A clipboard that offers its
+    text in only one plain-text target (text/plain;charset=utf-8, UTF8_STRING, STRING, TEXT,
+    text/plain) pastes all the same."""
     with session(args) as s:
         s.start_program()
         for text, typed, expected in PASTES:
@@ -174,6 +182,21 @@ def paste(args):
             got = s.copy_display()
             check(got == expected, "pasted %r: clipboard %r, expected %r" % (text, got, expected))
             log("pasted %r -> display copies as %r" % (text, got))
+        # Each plain-text target on its own, as a program may offer it.
+        for n, target in enumerate(TEXT_TARGETS, start=1):
+            clear_all(s)
+            owner = s.procs.start("xclip -t " + target,
+                                  ["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"],
+                                  env=s.env(), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            owner.stdin.write(("%d.5" % n).encode())
+            owner.stdin.close()
+            time.sleep(0.3)
+            s.keys("ctrl+v")
+            time.sleep(0.2)
+            got = s.copy_display()
+            check(got == "%d,5" % n, "a clipboard offering only %s pasted as %r" % (target, got))
+            s.procs.stop(owner)
 
 
 # -------------------------------------------------------------------------------------------
@@ -623,6 +646,188 @@ def quit_off(args):
 
 # -------------------------------------------------------------------------------------------
 # Not a test: the screenshot for the README and the AppStream metainfo
+
+
+# -------------------------------------------------------------------------------------------
+# Keyboard layouts, keys typed by their place (raw X key codes, evdev code + 8)
+
+DIGIT_ROW = [10, 11, 12, 13, 14, 15, 16, 17, 18, 19]  # 1 2 ... 9 0
+CODE_Q, CODE_C, CODE_V, CODE_M, CODE_COMMA = 24, 54, 55, 58, 59
+CODE_CTRL = 37
+
+
+def tap_codes(s, *codes, hold=()):
+    """Presses and releases X key codes one after another, each with the key codes of `hold`
+    held around it, through XTest: the keys by their place, whatever the layout types."""
+    xt = s.screen._xtest()
+    dpy = s.screen.dpy
+    for code in codes:
+        for m in hold:
+            xt.XTestFakeKeyEvent(dpy, m, 1, 0)
+        xt.XTestFakeKeyEvent(dpy, code, 1, 0)
+        xt.XTestFakeKeyEvent(dpy, code, 0, 0)
+        for m in reversed(hold):
+            xt.XTestFakeKeyEvent(dpy, m, 0, 0)
+        s.screen.x.XFlush(dpy)
+        time.sleep(0.04)
+
+
+class _XkbState(ctypes.Structure):
+    _fields_ = [("group", ctypes.c_ubyte), ("locked_group", ctypes.c_ubyte),
+                ("base_group", ctypes.c_ushort), ("latched_group", ctypes.c_ushort),
+                ("mods", ctypes.c_ubyte), ("base_mods", ctypes.c_ubyte),
+                ("latched_mods", ctypes.c_ubyte), ("locked_mods", ctypes.c_ubyte),
+                ("compat_state", ctypes.c_ubyte), ("grab_mods", ctypes.c_ubyte),
+                ("compat_grab_mods", ctypes.c_ubyte), ("lookup_mods", ctypes.c_ubyte),
+                ("compat_lookup_mods", ctypes.c_ubyte), ("ptr_buttons", ctypes.c_ushort)]
+
+
+def lock_group(s, group):
+    """Makes layout group `group` (0 = the first of setxkbmap's list) the active one, as a
+    layout switcher does, and checks that the server has it."""
+    x, dpy = s.screen.x, s.screen.dpy
+    use_core_kbd = 0x100
+    x.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+    x.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(_XkbState)]
+    x.XkbLockGroup(dpy, use_core_kbd, group)
+    x.XSync(dpy, 0)
+    state = _XkbState()
+    h.wait_for(lambda: x.XkbGetState(dpy, use_core_kbd, ctypes.byref(state)) == 0
+               and state.group == group, 2, interval=0.02, what="layout group %d" % group)
+
+
+def read_primary(s):
+    out = subprocess.run(["xclip", "-o", "-selection", "primary"], env=s.env(),
+                         capture_output=True, timeout=5)
+    return out.stdout.decode("utf-8", errors="replace") if out.returncode == 0 else None
+
+
+@case("digit_row_french_layout")
+def digit_row_french_layout(args):
+    """On the French layout (setxkbmap fr) the ten digit-row keys, left to right, enter
+    1234567890: eight digits, then two refusals; the 6 key types "-" unshifted there. The
+    key that types ";" (Shift gives ".") is the decimal point, as the comma key is."""
+    with session(args) as s:
+        s.run(["setxkbmap", "-display", s.display, "fr"])
+        s.start_program()
+        s.move_abs(1000, 750)
+        tap_codes(s, *DIGIT_ROW)
+        time.sleep(0.3)
+        check(s.copy_display() == "12345678", "the French digit row did not enter 12345678 "
+              "(the 6 key types \"-\" unshifted on this layout)")
+        clear_all(s)
+        tap_codes(s, 10, CODE_COMMA, 14)  # 1 ; 5
+        check(s.copy_display() == "1,5", "the key that types \";\" is no decimal point")
+        clear_all(s)
+        tap_codes(s, 11, CODE_M, 15)  # 2 , 6
+        check(s.copy_display() == "2,6", "the key that types \",\" is no decimal point")
+
+
+def russian_keys(s):
+    """Digits, Ctrl+C (also the primary selection), Ctrl+V and Q typed where a Russian
+    keyboard has them: the keys of Й, С and М, which carry Q, C and V on US keyboards."""
+    tap_codes(s, 16, 17)  # 7 8
+    tap_codes(s, CODE_C, hold=(CODE_CTRL,))
+    h.wait_for(lambda: s.read_clipboard() == "78", 5, interval=0.02,
+               what="Ctrl+C (the key of С) to put the display on the clipboard")
+    check(read_primary(s) == "78", "Ctrl+C did not make the number the primary selection")
+    s.set_clipboard("4.5")
+    tap_codes(s, CODE_V, hold=(CODE_CTRL,))
+    time.sleep(0.3)
+    check(s.copy_display() == "4,5", "Ctrl+V (the key of М) did not paste 4.5")
+    # Q by its place: press, the labels go blank, release, the program ends.
+    xt, dpy = s.screen._xtest(), s.screen.dpy
+    xt.XTestFakeKeyEvent(dpy, CODE_Q, 1, 0)
+    s.screen.x.XFlush(dpy)
+    h.wait_for(lambda: red_text_pixels(s.grab_client((16, 48, 201, 24))) == 0, 2, interval=0.01,
+               what="the key of Й (US Q) to blank the display")
+    check(s.program.poll() is None, "the program ended on the Q press, before the release")
+    xt.XTestFakeKeyEvent(dpy, CODE_Q, 0, 0)
+    s.screen.x.XFlush(dpy)
+    rc = s.wait_exit(5)
+    check(rc == 0, "Q ended the program with status %d" % rc)
+
+
+@case("keys_russian_layout")
+def keys_russian_layout(args):
+    """With only the Russian layout (setxkbmap ru), Ctrl+C, Ctrl+V and Q act on the keys
+    where US keyboards have C, V and Q; the copy is also the primary selection."""
+    with session(args) as s:
+        s.run(["setxkbmap", "-display", s.display, "ru"])
+        s.start_program()
+        s.move_abs(1000, 750)
+        russian_keys(s)
+
+
+@case("keys_us_russian_layout")
+def keys_us_russian_layout(args):
+    """The common pair us,ru with Russian active: the same as with Russian alone."""
+    with session(args) as s:
+        s.run(["setxkbmap", "-display", s.display, "-layout", "us,ru"])
+        s.start_program()
+        s.move_abs(1000, 750)
+        lock_group(s, 1)
+        russian_keys(s)
+
+
+# An X client that takes the clipboard and then never reads its connection again, so that
+# every request for the clipboard's content goes unanswered.
+SILENT_OWNER = r"""
+import ctypes, ctypes.util, sys, time
+x = ctypes.CDLL(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+dpy = x.XOpenDisplay(sys.argv[1].encode())
+win = x.XCreateSimpleWindow(dpy, x.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+clipboard = x.XInternAtom(dpy, b"CLIPBOARD", 0)
+x.XSetSelectionOwner(dpy, clipboard, win, 0)
+if x.XGetSelectionOwner(dpy, clipboard) != win:
+    sys.exit(1)
+print("owned", flush=True)
+time.sleep(3600)
+"""
+
+
+@case("paste_owner_never_answers")
+def paste_owner_never_answers(args):
+    """Another X client owns the clipboard and never answers: Ctrl+V shows the error box
+    titled "Tastolix" after one time-out (Qt's 5 s), not two, and leaves the calculator as
+    it was; after OK the window answers keys again."""
+    with session(args) as s:
+        s.start_program()
+        s.move_abs(1000, 750)
+        s.keys("1", "2", "KP_Add", "3")
+        owner = s.procs.start("silent clipboard owner", [sys.executable, "-c", SILENT_OWNER, s.display],
+                              env=s.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        check(owner.stdout.readline().strip() == b"owned", "the silent client did not take the clipboard")
+        t0 = h.now_ms()
+        s.keys("ctrl+v")
+        box = h.wait_for(lambda: [w for w in s.find_windows("^Tastolix$") if w != s.wid], 12,
+                         interval=0.05, what="the clipboard error box")[0]
+        waited = h.now_ms() - t0
+        log("the error box came %d ms after Ctrl+V" % waited)
+        check(waited < 8000, "the error box came %d ms after Ctrl+V: the paste waited more than "
+              "once for the clipboard" % waited)
+        s.save(s.grab_screen(), "error-box.png")
+        s.activate(box)
+        s.keys("Return")
+        h.wait_for(lambda: box not in s.find_windows("^Tastolix$"), 5, interval=0.05,
+                   what="the error box to close on Return")
+        s.procs.stop(owner)
+        s.activate()
+        check(s.copy_display() == "3", "the failed paste changed the display")
+        s.keys("KP_Add")
+        check(s.copy_display() == "15,", "the state after the failed paste is not 12 + 3")
 
 
 @case("make_screenshot")

@@ -347,8 +347,19 @@ class PointerTest : public QObject {
     const qint64 shownAfter = rested.elapsed();
     QVERIFY2(shownAfter >= 475 && shownAfter < 700, qPrintable(QString::number(shownAfter)));
     QCOMPARE(QToolTip::text(), "OFF");
+    // Off the switch the tip goes at once, not after Qt's usual lingering.
     rig->move(QPoint(100, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+    QVERIFY(!QToolTip::isVisible());
+  }
+
+  void theSwitchsTooltipGoesAtOnceWhenThePointerLeavesTheWindow() {
+    rig->move(rig->centre(u"Off"));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 1000);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&rig->window(), &leave);
+    QVERIFY(!QToolTip::isVisible());
+    // Qt drops a move to where the pointer already is; leave the switch for the next test.
+    rig->move(QPoint(100, 200));
   }
 
   void theSwitchShowsItsTooltipWhileTheBackSideWindowIsActive() {

@@ -71,6 +71,9 @@ class ClipboardTest : public QObject {
   void pasteBeepsWithoutText();
   void pasteBeepsWhileAnErrorIsLatched();
   void refusalReadsAsTheErrorBoxText();
+  void everyPlainTextFormatCountsAsText_data();
+  void everyPlainTextFormatCountsAsText();
+  void aCopyThatAnotherProgramTakesAtOnceIsAnError();
   void aMegabytePasteRunsThroughQuickly();
 
  private:
@@ -223,6 +226,67 @@ void ClipboardTest::refusalReadsAsTheErrorBoxText() {
   // The event loop's error box adds the full stop to this text.
   QCOMPARE(QString::fromUtf8(ClipboardError().what()),
            QStringLiteral("Zwischenablage kann nicht ge\u00f6ffnet werden"));
+}
+
+void ClipboardTest::everyPlainTextFormatCountsAsText_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QByteArray>("entryText");
+  QTest::newRow("text/plain;charset=utf-8") << QStringLiteral("text/plain;charset=utf-8")
+                                            << QByteArray("1.234,5") << QByteArray("1234,5");
+  QTest::newRow("charset in capitals")
+      << QStringLiteral("text/plain;charset=UTF-8") << QByteArray("-12") << QByteArray("-12,");
+  // UTF-8 "µ" is two bytes; read as UTF-8 it is one skipped character, not two.
+  QTest::newRow("UTF8_STRING by name") << QStringLiteral("UTF8_STRING")
+                                       << QByteArray(
+                                              "4\xc2\xb5"
+                                              "2")
+                                       << QByteArray("42,");
+  QTest::newRow("STRING by name") << QStringLiteral("STRING") << QByteArray("3.14")
+                                  << QByteArray("3,14");
+  QTest::newRow("TEXT by name") << QStringLiteral("TEXT") << QByteArray("  7\r\n")
+                                << QByteArray("7,");
+  QTest::newRow("Latin-1 MIME type") << QStringLiteral("text/plain;charset=iso-8859-1")
+                                     << QByteArray(
+                                            "5\xb5"
+                                            "6")
+                                     << QByteArray("56,");
+}
+
+// A clipboard that offers its text only in one of the plain-text formats other than Qt's
+// own "text/plain" still holds text: the paste enters it.
+void ClipboardTest::everyPlainTextFormatCountsAsText() {
+  QFETCH(QString, format);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QByteArray, entryText);
+  auto* data = new QMimeData;
+  data->setData(format, bytes);
+  clipboard().setMimeData(data);
+  QVERIFY(!clipboard().mimeData()->hasText());  // Qt alone would read no text here
+  QVERIFY(port_->hasText());
+  calculator_->paste(*port_);
+  QCOMPARE(QByteArray::fromStdString(calculator_->state().entryText), entryText);
+  QCOMPARE(beeps_, 0);
+}
+
+// Another program that takes the clipboard the moment the copy lands leaves it without the
+// number: the copy fails with the clipboard error instead of passing as done.
+void ClipboardTest::aCopyThatAnotherProgramTakesAtOnceIsAnError() {
+  bool taken = false;
+  const auto conn = connect(&clipboard(), &QClipboard::dataChanged, this, [&taken] {
+    if (taken) return;
+    taken = true;
+    clipboard().setText(QStringLiteral("another program's text"));
+  });
+  feedback_->caption = "12 ";
+  QVERIFY_THROWS_EXCEPTION(ClipboardError, calculator_->copy(*port_));
+  disconnect(conn);
+  QVERIFY(taken);
+  QCOMPARE(clipboard().text(), QStringLiteral("another program's text"));
+
+  // A copy that stays is no error.
+  calculator_->copy(*port_);
+  QCOMPARE(clipboard().text(), QStringLiteral("12"));
 }
 
 void ClipboardTest::aMegabytePasteRunsThroughQuickly() {

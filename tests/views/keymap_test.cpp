@@ -8,10 +8,15 @@
 // through XKB_DEFAULT_LAYOUT, since these tests run without a display server.
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTest>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "keymap.h"
 
@@ -98,6 +103,8 @@ class KeymapTest : public QObject {
   void keyDownDoesWhatTheMappingSays();
   void onlyTheQKeyEndsTheProgramOnRelease_data();
   void onlyTheQKeyEndsTheProgramOnRelease();
+  void everyMainBlockKeyActsAsItsWindowsCode_data();
+  void everyMainBlockKeyActsAsItsWindowsCode();
 };
 
 void KeymapTest::keyDownDoesWhatTheMappingSays_data() {
@@ -324,6 +331,198 @@ void KeymapTest::onlyTheQKeyEndsTheProgramOnRelease() {
   qputenv("XKB_DEFAULT_LAYOUT", layout);
   const QKeyEvent release(QEvent::KeyRelease, key, mods, code, sym, 0);
   QCOMPARE(tastolix::panel::isOffKey(release), off);
+}
+
+namespace {
+
+// What a main-block key is under Windows on a given layout, as far as the mapping cares:
+// the virtual-key code it sends, reduced to the codes the mapping lists.
+enum class Vk { Other, Digit, Decimal, Minus, C, V, Q };
+
+struct WindowsKey {
+  Vk vk = Vk::Other;
+  int digit = 0;
+};
+
+// The codes Windows sends on each layout, by XKB keycode (the digit row, 10..19, sends the
+// digit codes everywhere and is filled in below). Unlisted keys send codes the mapping
+// does not use. AZERTY: Q is the key that types q, the comma code is on the "," key (the US
+// M place) and the full-stop code on the ";" key (Shift gives "."); no main-block key sends
+// the minus code, since "-" is on the 6 key, which sends 6. Russian, Ukrainian, Greek and
+// Hebrew keep the US codes of every place: "б" sends the comma code, "ю" the full-stop
+// code, and the key that types "." (the US "/" place) neither.
+const std::map<QByteArray, std::map<quint32, Vk>>& windowsCodes() {
+  static const std::map<quint32, Vk> usPlaces{
+      {20, Vk::Minus}, {24, Vk::Q}, {54, Vk::C}, {55, Vk::V}, {59, Vk::Decimal}, {60, Vk::Decimal}};
+  static const std::map<quint32, Vk> qwertz{{61, Vk::Minus}, {24, Vk::Q},       {54, Vk::C},
+                                            {55, Vk::V},     {59, Vk::Decimal}, {60, Vk::Decimal}};
+  static const std::map<quint32, Vk> french{
+      {38, Vk::Q}, {54, Vk::C}, {55, Vk::V}, {58, Vk::Decimal}, {59, Vk::Decimal}};
+  static const std::map<quint32, Vk> belgian{{21, Vk::Minus}, {38, Vk::Q},       {54, Vk::C},
+                                             {55, Vk::V},     {58, Vk::Decimal}, {59, Vk::Decimal}};
+  static const std::map<QByteArray, std::map<quint32, Vk>> codes{
+      {"us", usPlaces}, {"de", qwertz},   {"fr", french},     {"be", belgian},
+      {"ch", qwertz},   {"cz", qwertz},   {"ru", usPlaces},   {"ua", usPlaces},
+      {"gr", usPlaces}, {"il", usPlaces}, {"us,ru", usPlaces}};
+  return codes;
+}
+
+WindowsKey windowsKey(const QByteArray& layout, quint32 code) {
+  if (code >= 10 && code <= 19) return {Vk::Digit, static_cast<int>((code - 9) % 10)};
+  const auto& keys = windowsCodes().at(layout);
+  const auto it = keys.find(code);
+  return it == keys.end() ? WindowsKey{} : WindowsKey{it->second, 0};
+}
+
+// What a Windows key code does under a modifier set of Shift, Ctrl and Alt (AltGr being
+// Ctrl+Alt there).
+KeyDownAction actionOf(WindowsKey key, bool shift, bool ctrl, bool alt) {
+  if (ctrl && !shift && !alt) {
+    if (key.vk == Vk::C) return cmd(KeyCommand::Copy);
+    if (key.vk == Vk::V) return cmd(KeyCommand::Paste);
+    return kNothing;
+  }
+  if (shift && !ctrl && !alt) {
+    if (key.vk != Vk::Digit) return kNothing;
+    if (key.digit == 1) return press(KeyId::Tadd);
+    if (key.digit == 3) return press(KeyId::Tmult);
+    if (key.digit == 7) return press(KeyId::Tdiv);
+    return kNothing;
+  }
+  switch (key.vk) {
+    case Vk::Digit:
+      return press(static_cast<KeyId>(key.digit));
+    case Vk::Decimal:
+      return press(KeyId::Tdot);
+    case Vk::Minus:
+      return press(KeyId::Tsub);
+    case Vk::Q:
+      return cmd(KeyCommand::OffDown);
+    default:
+      return kNothing;
+  }
+}
+
+struct Modifiers {
+  const char* name;
+  bool shift, ctrl, alt, altGr;
+};
+// AltGr reaches X11 and Wayland clients as the third level with no modifier flag.
+constexpr Modifiers kModifierSets[] = {
+    {"none", false, false, false, false},      {"Shift", true, false, false, false},
+    {"Ctrl", false, true, false, false},       {"Alt", false, false, true, false},
+    {"AltGr", false, false, false, true},      {"Ctrl+Shift", true, true, false, false},
+    {"Shift+AltGr", true, false, false, true}, {"Ctrl+Alt", false, true, true, false},
+};
+
+// The main block: digit row, the three letter rows and their punctuation keys.
+std::vector<quint32> mainBlockCodes() {
+  std::vector<quint32> codes;
+  for (quint32 c = 10; c <= 21; ++c) codes.push_back(c);
+  for (quint32 c = 24; c <= 35; ++c) codes.push_back(c);
+  for (quint32 c = 38; c <= 49; ++c) codes.push_back(c);
+  for (quint32 c = 51; c <= 61; ++c) codes.push_back(c);
+  return codes;
+}
+
+// The Qt key X11 and Wayland report for a keysym: the upper-case character.
+int qtKeyOf(xkb_keysym_t sym) {
+  const char32_t cp = xkb_keysym_to_utf32(sym);
+  if (cp == 0 || cp > 0xFFFF) return 0;
+  return QChar(static_cast<char16_t>(cp)).toUpper().unicode();
+}
+
+struct XkbDeleter {
+  void operator()(xkb_context* c) const { xkb_context_unref(c); }
+  void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
+  void operator()(xkb_state* s) const { xkb_state_unref(s); }
+};
+
+}  // namespace
+
+void KeymapTest::everyMainBlockKeyActsAsItsWindowsCode_data() {
+  QTest::addColumn<QByteArray>("layout");
+  QTest::addColumn<int>("group");
+  for (const char* layout : {"us", "de", "fr", "be", "ch", "cz", "ru", "ua", "gr", "il"}) {
+    QTest::newRow(layout) << QByteArray(layout) << 0;
+  }
+  QTest::newRow("us,ru with Russian active") << QByteArray("us,ru") << 1;
+  QTest::newRow("us,ru with US active") << QByteArray("us,ru") << 0;
+}
+
+// Every main-block key, pressed and released under each modifier set, with the keysym the
+// layout really produces, acts as the Windows code of that key on that layout.
+void KeymapTest::everyMainBlockKeyActsAsItsWindowsCode() {
+  QFETCH(QByteArray, layout);
+  QFETCH(int, group);
+  qputenv("XKB_DEFAULT_LAYOUT", layout);
+
+  std::unique_ptr<xkb_context, XkbDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  xkb_rule_names names{};
+  names.layout = layout.constData();
+  std::unique_ptr<xkb_keymap, XkbDeleter> keymap(
+      xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  QVERIFY(keymap);
+  QCOMPARE(int(xkb_keymap_num_layouts(keymap.get())), layout.count(',') + 1);
+  const auto modIndex = [&](const char* name) {
+    const xkb_mod_index_t i = xkb_keymap_mod_get_index(keymap.get(), name);
+    return i == XKB_MOD_INVALID ? 0u : (1u << i);
+  };
+  const std::uint32_t shiftMask = modIndex(XKB_MOD_NAME_SHIFT);
+  const std::uint32_t ctrlMask = modIndex(XKB_MOD_NAME_CTRL);
+  const std::uint32_t altMask = modIndex(XKB_MOD_NAME_ALT);
+  const std::uint32_t altGrMask = modIndex("Mod5");
+  QVERIFY(altGrMask != 0);
+
+  const QByteArray windowsLayout = group == 0 && layout == "us,ru" ? "us" : layout;
+  QStringList wrong;
+  for (const Modifiers& m : kModifierSets) {
+    std::unique_ptr<xkb_state, XkbDeleter> state(xkb_state_new(keymap.get()));
+    const std::uint32_t mask = (m.shift ? shiftMask : 0) | (m.ctrl ? ctrlMask : 0) |
+                               (m.alt ? altMask : 0) | (m.altGr ? altGrMask : 0);
+    xkb_state_update_mask(state.get(), mask, 0, 0, 0, 0, static_cast<xkb_layout_index_t>(group));
+    std::unique_ptr<xkb_state, XkbDeleter> plain(xkb_state_new(keymap.get()));
+    xkb_state_update_mask(plain.get(), mask & ~altGrMask, 0, 0, 0, 0,
+                          static_cast<xkb_layout_index_t>(group));
+    Qt::KeyboardModifiers mods;
+    if (m.shift) mods |= Qt::ShiftModifier;
+    if (m.ctrl) mods |= Qt::ControlModifier;
+    if (m.alt) mods |= Qt::AltModifier;
+    for (const quint32 code : mainBlockCodes()) {
+      const xkb_keysym_t sym = xkb_state_key_get_one_sym(state.get(), code);
+      const WindowsKey key = windowsKey(windowsLayout, code);
+      // AltGr is Ctrl+Alt on Windows. X11 and Wayland report it only through the symbol:
+      // where the key has nothing on the AltGr level, nothing shows that it was held.
+      const bool altGrSeen = m.altGr && sym != xkb_state_key_get_one_sym(plain.get(), code);
+      const KeyDownAction expected =
+          actionOf(key, m.shift, m.ctrl || altGrSeen, m.alt || altGrSeen);
+      // X11 reports the layout group in bits 13 and 14 of the event's state.
+      const auto state13 = static_cast<quint32>(group) << 13;
+      const QKeyEvent down(QEvent::KeyPress, qtKeyOf(sym), mods, code, sym, state13);
+      const KeyDownAction got = tastolix::panel::mapKeyDown(down);
+      char symName[64] = "";
+      xkb_keysym_get_name(sym, symName, sizeof symName);
+      if (!(got == expected)) {
+        wrong << QStringLiteral("%1 key %2 (%3): down gives %4/%5, Windows %6/%7")
+                     .arg(QLatin1StringView(m.name))
+                     .arg(code)
+                     .arg(QLatin1StringView(symName))
+                     .arg(int(got.command))
+                     .arg(int(got.key))
+                     .arg(int(expected.command))
+                     .arg(int(expected.key));
+      }
+      const QKeyEvent up(QEvent::KeyRelease, qtKeyOf(sym), mods, code, sym, state13);
+      if (tastolix::panel::isOffKey(up) != (key.vk == Vk::Q)) {
+        wrong << QStringLiteral("%1 key %2 (%3): release %4 the program")
+                     .arg(QLatin1StringView(m.name))
+                     .arg(code)
+                     .arg(QLatin1StringView(symName))
+                     .arg(key.vk == Vk::Q ? "does not end" : "ends");
+      }
+    }
+  }
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(KeymapTest)

@@ -170,6 +170,8 @@ class ViewsTest : public QObject {
 
   void backSideWindowExistsOnceAndShowsItsDesign();
   void backSideWindowIsBuiltFreshAfterAClose();
+  void backSideWindowComesBackFromMinimised_data();
+  void backSideWindowComesBackFromMinimised();
   void endeClosesTheProgramWithTheBackSideWindow();
 
   void keysWorkTheCalculator_data();
@@ -387,27 +389,41 @@ void ViewsTest::aboutBoxGoesBesideTheWindowCorner() {
 
 void ViewsTest::aboutBoxPlacementRule_data() {
   QTest::addColumn<QRect>("mainFrame");
+  QTest::addColumn<QMargins>("boxFrame");
   QTest::addColumn<bool>("canPlace");
   QTest::addColumn<QPoint>("expected");
-  // Box 300 x 200 on a 1000 x 800 screen: centred at (350, 300).
-  QTest::newRow("designed place") << QRect(209, 96, 239, 368) << true << QPoint(228, 125);
+  // Box 300 x 200 on a 1000 x 800 screen: without a frame centred at (350, 300); in a frame
+  // of 22 pixels of title bar and 3-pixel borders (306 x 225 outside) at (347, 287).
+  const QMargins none;
+  const QMargins framed(3, 22, 3, 3);
+  QTest::newRow("designed place") << QRect(209, 96, 239, 368) << none << true << QPoint(228, 125);
+  QTest::newRow("designed place, framed")
+      << QRect(209, 96, 239, 368) << framed << true << QPoint(228, 125);
   QTest::newRow("left + 19 negative: centred across")
-      << QRect(-40, 96, 239, 368) << true << QPoint(350, 125);
-  QTest::newRow("left + 19 zero stays") << QRect(-19, 96, 239, 368) << true << QPoint(0, 125);
+      << QRect(-40, 96, 239, 368) << none << true << QPoint(350, 125);
+  QTest::newRow("left + 19 negative: centred across with its frame")
+      << QRect(-40, 96, 239, 368) << framed << true << QPoint(347, 125);
+  QTest::newRow("left + 19 zero stays")
+      << QRect(-19, 96, 239, 368) << framed << true << QPoint(0, 125);
   QTest::newRow("top + 29 negative: centred down")
-      << QRect(100, -30, 239, 368) << true << QPoint(119, 300);
+      << QRect(100, -30, 239, 368) << none << true << QPoint(119, 300);
+  QTest::newRow("top + 29 negative: centred down with its title bar")
+      << QRect(100, -30, 239, 368) << framed << true << QPoint(119, 287);
   QTest::newRow("both negative: centred on the screen")
-      << QRect(-100, -100, 239, 368) << true << QPoint(350, 300);
+      << QRect(-100, -100, 239, 368) << none << true << QPoint(350, 300);
+  QTest::newRow("both negative: centred on the screen with its frame")
+      << QRect(-100, -100, 239, 368) << framed << true << QPoint(347, 287);
   QTest::newRow("Wayland: centred on the main window")
-      << QRect(209, 96, 239, 368) << false << QPoint(209 + 119 - 150, 96 + 183 - 100);
+      << QRect(209, 96, 239, 368) << none << false << QPoint(209 + 119 - 150, 96 + 183 - 100);
 }
 
 void ViewsTest::aboutBoxPlacementRule() {
   QFETCH(QRect, mainFrame);
+  QFETCH(QMargins, boxFrame);
   QFETCH(bool, canPlace);
   QFETCH(QPoint, expected);
-  QCOMPARE(tastolix::views::aboutBoxPosition(mainFrame, QSize(300, 200), QRect(0, 0, 1000, 800),
-                                             canPlace),
+  QCOMPARE(tastolix::views::aboutBoxPosition(mainFrame, QSize(300, 200), boxFrame,
+                                             QRect(0, 0, 1000, 800), canPlace),
            expected);
 }
 
@@ -637,6 +653,35 @@ void ViewsTest::backSideWindowIsBuiltFreshAfterAClose() {
   QCOMPARE(second->pos(), QPoint(368, 45));
   QVERIFY(QTest::qWaitForWindowExposed(second));
   QTRY_COMPARE(second->frameGeometry().size(), TForm2::kOuterSize);
+}
+
+void ViewsTest::backSideWindowComesBackFromMinimised_data() {
+  QTest::addColumn<Qt::WindowStates>("before");
+  QTest::addColumn<Qt::WindowStates>("after");
+  QTest::newRow("minimised") << Qt::WindowStates(Qt::WindowMinimized)
+                             << Qt::WindowStates(Qt::WindowNoState);
+  QTest::newRow("minimised from maximised")
+      << (Qt::WindowMinimized | Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
+}
+
+// "Hä??" restores a minimised back-side window (keeping it maximised if it was), brings it
+// to the front and activates it, as it does for a window that is only covered.
+void ViewsTest::backSideWindowComesBackFromMinimised() {
+  QFETCH(Qt::WindowStates, before);
+  QFETCH(Qt::WindowStates, after);
+  views().Wiedenn1Click();
+  TForm2* form = views().form2();
+  QVERIFY(QTest::qWaitForWindowActive(form));
+  form->setWindowState(before);
+  window().activateWindow();
+  QTRY_VERIFY(window().isActiveWindow());
+  QVERIFY(form->isMinimized());
+
+  views().Wiedenn1Click();
+  QCOMPARE(views().form2(), form);
+  QCOMPARE(form->windowState() & ~Qt::WindowActive, after);
+  QVERIFY(form->isVisible());
+  QTRY_VERIFY(form->isActiveWindow());
 }
 
 void ViewsTest::endeClosesTheProgramWithTheBackSideWindow() {
