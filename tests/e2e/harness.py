@@ -62,6 +62,47 @@ _DROPPED_ENV = re.compile(
     r"XCURSOR_.*|XMODIFIERS|ALSA_.*)$")
 
 
+# What the look of the session would otherwise take from the machine: the cursor theme (the
+# x-cursor-theme alternative, which a desktop's packages change), the fonts fontconfig picks
+# for "sans" and the locale. Every server and program of a case gets these, so that what the
+# cases read back looks the same on every machine. Adwaita's cursors come with
+# adwaita-icon-theme and the DejaVu fonts with fonts-dejavu-core (tools/packages/e2e.txt).
+CURSOR_THEME = "Adwaita"
+CURSOR_SIZE = 24
+CURSOR_PATH = "/usr/share/icons"
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+_FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>%(dir)s</dir>
+  <cachedir>%(cache)s</cachedir>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+"""
+
+
+def pinned_look(tmp):
+    """Writes the session's own font configuration into tmp and returns the environment that
+    pins cursor theme, fonts and locale."""
+    conf = os.path.join(tmp, "fonts.conf")
+    if not os.path.exists(conf):
+        with open(conf, "w") as f:
+            f.write(_FONTS_CONF % {"dir": FONT_DIR, "cache": os.path.join(tmp, "fontcache")})
+    return {"XCURSOR_THEME": CURSOR_THEME, "XCURSOR_SIZE": str(CURSOR_SIZE),
+            "XCURSOR_PATH": CURSOR_PATH, "FONTCONFIG_FILE": conf, "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8"}
+
+
+def check_pinned_look():
+    """Fails naming the package when a pinned theme or font is not installed."""
+    check(os.path.isdir(os.path.join(CURSOR_PATH, CURSOR_THEME, "cursors")),
+          "the cursor theme %s is not installed (adwaita-icon-theme; tools/deps e2e)" % CURSOR_THEME)
+    check(os.path.isfile(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
+          "the DejaVu fonts are not installed (fonts-dejavu-core; tools/deps e2e)")
+
+
 class Failure(Exception):
     """A check of the case failed; the message says what was expected and what was seen."""
 
@@ -383,6 +424,7 @@ class Session:
             os.makedirs(os.path.join(self.tmp, d), mode=0o700)
         os.makedirs(self.artifacts, exist_ok=True)
         try:
+            check_pinned_look()
             if self.want_x:
                 self.start_x()
             if self.want_wm:
@@ -417,8 +459,8 @@ class Session:
 
     def env(self, **more):
         env = {k: v for k, v in os.environ.items() if not _DROPPED_ENV.match(k)}
-        env.update(HOME=os.path.join(self.tmp, "home"), XDG_RUNTIME_DIR=os.path.join(self.tmp, "rt"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.update(HOME=os.path.join(self.tmp, "home"), XDG_RUNTIME_DIR=os.path.join(self.tmp, "rt"))
+        env.update(pinned_look(self.tmp))
         if self.display:
             env["DISPLAY"] = self.display
         # In a sanitizer build: leaks that belong to the toolkit, not to the program, are
