@@ -31,6 +31,7 @@ import cases_cli  # noqa: E402,F401
 import cases_desktop  # noqa: E402,F401
 import cases_scale  # noqa: E402,F401
 import cases_soak  # noqa: E402,F401
+import cases_access  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
