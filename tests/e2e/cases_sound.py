@@ -532,3 +532,79 @@ def refused_paste_bell(args):
               % (length, BELL_MS))
         check(abs(hz - BELL_HZ) <= 20, "the sound heard is %.0f Hz, not the theme's %d Hz bell"
               % (hz, BELL_HZ))
+
+
+# -- a new sound cuts off the one still playing
+
+CUT_AFTER_S = 0.3  # the division sound is cut this long after its press, well before its end
+PASTE_DIGITS = 200_000  # of which all but the first eight are refused, each restarting the reject sound
+CUT_SLACK_MS = 100  # for the recording's clock and a burst's end found in a fading sound
+
+
+def sound_lengths():
+    """Audible length in ms of each embedded sound."""
+    out = {}
+    for n, (rate, samples) in h.reference_sounds().items():
+        found = h.bursts(h.envelope(list(samples), rate), THRESHOLD, gap_ms=GAP_MS)
+        out[n] = found[-1][1] - found[0][0]
+    return out
+
+
+@case("sound_cut_off")
+def sound_cut_off(args):
+    """A new sound cuts off the one still playing, at once: the division sound pressed
+    over by a refused key ends with that key's reject sound, not after its own length; and a
+    paste whose every refused digit restarts the reject sound ends in one reject sound from
+    the paste's end, with nothing of the restarts queued behind it."""
+    lengths = sound_lengths()
+    log("audible lengths: %s" % ", ".join("%s %d ms" % (describe(n), v) for n, v in sorted(lengths.items())))
+    check(lengths[3] > 1000 * CUT_AFTER_S + lengths[2] + LATENCY_MS + CUT_SLACK_MS,
+          "the division sound (%d ms) is too short to be cut off in this case" % lengths[3])
+    with Session(args.binary, args.artifacts, "cut", sound=True) as s:
+        rec = s.start_recording()
+        s.start_program()
+        time.sleep(1.0)  # the program opens its sound stream on a worker thread
+        s.keys("8", "KP_Divide", "0")
+        time.sleep(0.6)
+        division = s.screen.press_key("Return")  # division by zero: the long division sound
+        time.sleep(CUT_AFTER_S)
+        refused = s.screen.press_key("5")  # with the error latched: refused, the reject sound
+        time.sleep(lengths[3] / 1000 + 0.5)  # past where the division sound would have ended
+
+        s.keys("BackSpace", "Escape")  # C C: no error, an empty display
+        s.set_clipboard("9" * PASTE_DIGITS)
+        time.sleep(0.6)
+        pasted = h.now_ms()
+        s.keys("ctrl+v", "ctrl+c")  # the copy is answered once the paste has been taken in
+        h.wait_for(lambda: s.read_clipboard() == "99999999", 60, interval=0.02,
+                   what="the program to take the paste and answer Ctrl+C")
+        done = h.now_ms()
+        log("the paste of %d digits was taken in within %.0f ms" % (PASTE_DIGITS, done - pasted))
+        time.sleep(lengths[2] / 1000 + 1.0)
+        rec.stop()
+        clock, samples = rec.result()
+
+    found = [(clock(a), clock(b)) for a, b in h.bursts(h.envelope(samples, h.RATE), THRESHOLD, gap_ms=GAP_MS)]
+    for a, b in found:
+        log("  burst at %+.1f ms, %d ms long" % (a - division, b - a))
+    cut = [(a, b) for a, b in found if division - 100 <= a <= division + LATENCY_MS]
+    check(len(cut) == 1, "the division sound was heard %d times within %d ms of its press"
+          % (len(cut), LATENCY_MS))
+    end = cut[0][1]
+    log("division sound pressed over %.0f ms after its press; heard until %.0f ms after the "
+        "refused key" % (refused - division, end - refused))
+    check(end >= refused, "the division sound stopped %.0f ms before the key that cut it off"
+          % (refused - end))
+    limit = LATENCY_MS + lengths[2] + CUT_SLACK_MS
+    check(end - refused <= limit,
+          "a refused key %.0f ms into the division sound: sound went on for %.0f ms after the key; "
+          "the reject sound cutting it off lasts %d ms (at most %d ms allowed)"
+          % (refused - division, end - refused, lengths[2], limit))
+    paste_bursts = [(a, b) for a, b in found if a >= pasted - 100]  # C C before it clicks
+    check(paste_bursts, "the paste's refused digits made no sound")
+    last_end = max(b for _, b in paste_bursts)
+    log("the paste's sound ended %.0f ms after the program had taken the paste in" % (last_end - done))
+    check(last_end - done <= limit,
+          "the reject sounds of the paste went on for %.0f ms after the program had taken the "
+          "paste in; one reject sound lasts %d ms (at most %d ms allowed): restarts were queued "
+          "instead of cutting each other off" % (last_end - done, lengths[2], limit))

@@ -27,8 +27,10 @@ def start_weston(s, backend, extra=()):
     socket = "wayland-e2e-%d" % os.getpid()
     ini = os.path.join(s.tmp, "weston.ini")
     with open(ini, "w") as f:
-        # no on-screen keyboard helper: nothing but the compositor and the program
-        f.write("[core]\nidle-time=0\n[input-method]\npath=\n[shell]\npanel-position=none\n")
+        # no on-screen keyboard helper: nothing but the compositor and the program; the
+        # session's own cursor theme, not the machine's default, for the pointer weston draws
+        f.write("[core]\nidle-time=0\n[input-method]\npath=\n[shell]\npanel-position=none\n"
+                "cursor-theme=%s\ncursor-size=%d\n" % (h.CURSOR_THEME, h.CURSOR_SIZE))
     logf = open(os.path.join(s.artifacts, "weston.log"), "w")
     proc = s.procs.start("weston", ["weston", "--backend=%s" % backend, "--socket=%s" % socket,
                                     "--config=%s" % ini, "--shell=desktop-shell.so", "--use-pixman",
@@ -295,9 +297,9 @@ def inside(geo, x, y):
 
 def check_weston_pointer(s, geo, x, y):
     """Moves the X pointer to (x, y) of weston's empty output and checks that weston draws
-    its own pointer there: the top-left of the few black pixels on the grey desktop. Where
-    the arrow's tip lies in its picture depends on the cursor theme installed, by a few
-    pixels; a pointer that does not follow is off by far more."""
+    its own pointer there: the top-left of the few black pixels on the grey desktop. The
+    session pins the cursor theme (the arrow's look and where its tip lies in the picture);
+    a pointer that does not follow is off by far more than the 10 pixels allowed."""
     s.move_abs(geo[0] + x, geo[1] + y)
     deadline = time.monotonic() + 5
     while True:

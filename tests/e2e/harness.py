@@ -62,6 +62,47 @@ _DROPPED_ENV = re.compile(
     r"XCURSOR_.*|XMODIFIERS|ALSA_.*)$")
 
 
+# What the look of the session would otherwise take from the machine: the cursor theme (the
+# x-cursor-theme alternative, which a desktop's packages change), the fonts fontconfig picks
+# for "sans" and the locale. Every server and program of a case gets these, so that what the
+# cases read back looks the same on every machine. Adwaita's cursors come with
+# adwaita-icon-theme and the DejaVu fonts with fonts-dejavu-core (tools/packages/e2e.txt).
+CURSOR_THEME = "Adwaita"
+CURSOR_SIZE = 24
+CURSOR_PATH = "/usr/share/icons"
+FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+_FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>%(dir)s</dir>
+  <cachedir>%(cache)s</cachedir>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+"""
+
+
+def pinned_look(tmp):
+    """Writes the session's own font configuration into tmp and returns the environment that
+    pins cursor theme, fonts and locale."""
+    conf = os.path.join(tmp, "fonts.conf")
+    if not os.path.exists(conf):
+        with open(conf, "w") as f:
+            f.write(_FONTS_CONF % {"dir": FONT_DIR, "cache": os.path.join(tmp, "fontcache")})
+    return {"XCURSOR_THEME": CURSOR_THEME, "XCURSOR_SIZE": str(CURSOR_SIZE),
+            "XCURSOR_PATH": CURSOR_PATH, "FONTCONFIG_FILE": conf, "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8"}
+
+
+def check_pinned_look():
+    """Fails naming the package when a pinned theme or font is not installed."""
+    check(os.path.isdir(os.path.join(CURSOR_PATH, CURSOR_THEME, "cursors")),
+          "the cursor theme %s is not installed (adwaita-icon-theme; tools/deps e2e)" % CURSOR_THEME)
+    check(os.path.isfile(os.path.join(FONT_DIR, "DejaVuSans.ttf")),
+          "the DejaVu fonts are not installed (fonts-dejavu-core; tools/deps e2e)")
+
+
 class Failure(Exception):
     """A check of the case failed; the message says what was expected and what was seen."""
 
@@ -373,6 +414,7 @@ class Session:
         self.recorder = None
         self.clip_owner = None
         self.pulse = None
+        self.openbox = None
         self.keepalive = None
         self.pipewire = []
         self.harness_socket = None
@@ -386,6 +428,7 @@ class Session:
             os.makedirs(os.path.join(self.tmp, d), mode=0o700)
         os.makedirs(self.artifacts, exist_ok=True)
         try:
+            check_pinned_look()
             if self.want_x:
                 self.start_x()
             if self.want_wm:
@@ -426,8 +469,8 @@ class Session:
 
     def env(self, **more):
         env = {k: v for k, v in os.environ.items() if not _DROPPED_ENV.match(k)}
-        env.update(HOME=os.path.join(self.tmp, "home"), XDG_RUNTIME_DIR=os.path.join(self.tmp, "rt"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.update(HOME=os.path.join(self.tmp, "home"), XDG_RUNTIME_DIR=os.path.join(self.tmp, "rt"))
+        env.update(pinned_look(self.tmp))
         if self.display:
             env["DISPLAY"] = self.display
         # In a sanitizer build: leaks that belong to the toolkit, not to the program, are
@@ -479,7 +522,7 @@ class Session:
         argv = ["openbox", "--sm-disable"]
         if self.wm_theme is not None:
             argv += ["--config-file", self.private_openbox_theme(self.wm_theme)]
-        proc = self.procs.start("openbox", argv, env=self.env(),
+        self.openbox = proc = self.procs.start("openbox", argv, env=self.env(),
                                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.tmp, "openbox.log"), "w"))
 
         def ready():
@@ -491,6 +534,7 @@ class Session:
                            check_rc=False)
             return "window id" in out and "_NET_CLIENT_LIST(WINDOW)" in out
         wait_for(ready, 10, what="openbox to manage the screen")
+        self.wait_window_manager_ready()
         log("openbox running (pid %d)" % proc.pid)
 
     def private_openbox_theme(self, overrides):
@@ -513,6 +557,41 @@ class Session:
         with open(path, "w") as f:
             f.write(rc)
         return path
+    def wait_window_manager_ready(self):
+        """Waits until the window manager manages a window that is mapped now.
+
+        openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) before its
+        start-up is done, and a map request that reaches it in that time is lost: the window
+        stays unmapped for good, a black screen (the same window mapped again later is managed
+        at once). So a probe window is mapped, again every half second until the window
+        manager has taken it (WM_STATE), and destroyed before the case goes on."""
+        x = self.screen.x
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x.XMapWindow.argtypes = x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        probe = x.XCreateSimpleWindow(self.screen.dpy, self.screen.root, 0, 0, 10, 10, 0, 0, 0)
+        x.XStoreName(self.screen.dpy, probe, b"tastolix-e2e-window-manager-probe")
+        maps, deadline = 0, time.monotonic() + 10
+        try:
+            while True:
+                x.XMapWindow(self.screen.dpy, probe)
+                x.XFlush(self.screen.dpy)
+                maps += 1
+                again = time.monotonic() + 0.5
+                while time.monotonic() < again:
+                    if "WM_STATE(" in self.run(["xprop", "-id", str(probe), "WM_STATE"], check_rc=False):
+                        if maps > 1:
+                            log("openbox took a window only on map request %d" % maps)
+                        return
+                    time.sleep(0.02)
+                check(time.monotonic() < deadline, "openbox took no window within 10 s (%d map "
+                      "requests)" % maps)
+        finally:
+            x.XDestroyWindow(self.screen.dpy, probe)
+            self.screen.x.XSync(self.screen.dpy, 0)
 
     def start_pulseaudio(self, program_socket=True, suspend_after=None, keep_running=True):
         """Starts a private PulseAudio whose only output is the null sink e2esink.
@@ -660,10 +739,10 @@ class Session:
         check(os.access(self.binary, os.X_OK),
               "the program %s has not been built (target tastolix)" % self.binary)
         self.program_log = os.path.join(self.artifacts, "program.log")
-        logf = open(self.program_log, "w")
-        self.program = self.procs.start("tastolix", [self.binary, *args], env=self.env(**env),
-                                        stdout=logf, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
+        with open(self.program_log, "w") as logf:  # the program keeps its own copy
+            self.program = self.procs.start("tastolix", [self.binary, *args], env=self.env(**env),
+                                            stdout=logf, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL)
         log("started %s (pid %d)" % (self.binary, self.program.pid))
         if wait_window:
             self.wait_main_window()
@@ -681,7 +760,12 @@ class Session:
                   "the program ended before showing its window (status %s)" % self.program.returncode)
             wins = self.find_windows("^Tastolix$")
             return wins[0] if wins else None
-        self.wid = wait_for(found, timeout, interval=0.02, what="the main window titled \"Tastolix\"")
+        try:
+            self.wid = wait_for(found, timeout, interval=0.02, what="the main window titled \"Tastolix\"")
+        except Failure as e:
+            if self.program.poll() is not None:
+                raise
+            raise Failure("%s; %s" % (e, self.diagnose_stuck_program("no-window")))
         geo = self.window_geometry(self.wid)
         self.origin = (geo[0], geo[1])
         size = (round(CLIENT_W * self.scale), round(CLIENT_H * self.scale))
@@ -698,6 +782,43 @@ class Session:
         if self.want_wm:
             self.activate()
         log("main window 0x%x, client origin %s" % (self.wid, self.origin))
+
+    def diagnose_stuck_program(self, label):
+        """Records why the running program shows nothing: what each of its threads waits on
+        (/proc and their stacks), its open sockets and the X server's windows, into
+        <artifacts>/<label>-diagnosis.txt. Returns a one-line summary for the failure."""
+        report = diagnose_process(self.program.pid, self.env())
+        report["summary"] = "the program is running and shows no window: " + report["summary"]
+        if self.display:
+            report["x"] = self.run(["xwininfo", "-root", "-tree"], check_rc=False, timeout=10)
+            # the program's own windows: mapped or not, managed by the window manager or not
+            wins = self.run(["xdotool", "search", "--pid", str(self.program.pid), "--name", "."],
+                            check_rc=False).split()
+            states = []
+            for wid in wins:
+                info = self.run(["xwininfo", "-id", wid], check_rc=False)
+                state = re.search(r"Map State: (\w+)", info)
+                props = self.run(["xprop", "-id", wid, "WM_NAME", "WM_STATE", "_NET_WM_STATE",
+                                  "_NET_FRAME_EXTENTS", "WM_HINTS"], check_rc=False)
+                states.append("window %s: %s\n%s" % (wid, state.group(1) if state else "?", props))
+                report["summary"] += "; window 0x%x %s%s" % (
+                    int(wid), state.group(1) if state else "?",
+                    ", managed" if "_NET_FRAME_EXTENTS(" in props else ", not managed")
+            report["windows"] = "\n".join(states)
+        if self.openbox is not None and self.openbox.poll() is None:
+            # a window manager that does not answer the program's map request looks the same
+            wm = diagnose_process(self.openbox.pid, self.env())
+            report["summary"] += "; openbox: " + wm["summary"].split(";")[0]
+            report["window manager"] = "\n".join([wm["threads"], wm["stacks"], "log:",
+                                                  _read(os.path.join(self.tmp, "openbox.log"))[-3000:]])
+        elif self.want_wm:
+            report["summary"] += "; openbox has ended"
+        path = os.path.join(self.artifacts, "%s-diagnosis.txt" % label)
+        with open(path, "w") as f:
+            for key in ("summary", "threads", "sockets", "windows", "window manager", "stacks", "x"):
+                f.write("== %s\n%s\n\n" % (key, report.get(key, "")))
+        log("diagnosis of the running program written to %s" % path)
+        return report["summary"] + " (details in %s)" % path
 
     def window_title(self, wid):
         """The title a window manager shows: _NET_WM_NAME (UTF-8), else WM_NAME."""
@@ -836,6 +957,96 @@ class Session:
         self.recorder = Recorder(self.sound_env())
         self.recorder.start()
         return self.recorder
+
+
+# ---------------------------------------------------------------------------------------------
+# A program that is running but shows nothing: what it waits on
+
+
+def _read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read().strip()
+    except OSError as e:
+        return "(%s)" % e.strerror
+
+
+# A few system calls by number (x86-64), enough to say what a blocked thread waits in.
+_SYSCALLS = {0: "read", 1: "write", 7: "poll", 23: "select", 35: "nanosleep", 42: "connect",
+             45: "recvfrom", 47: "recvmsg", 61: "wait4", 202: "futex", 232: "epoll_wait",
+             270: "pselect6", 271: "ppoll", 281: "epoll_pwait", 230: "clock_nanosleep"}
+
+
+def _unix_socket_paths():
+    """inode -> path (or peer-less "") of the Unix sockets of the machine."""
+    paths = {}
+    for line in _read("/proc/net/unix").splitlines()[1:]:
+        fields = line.split()
+        if len(fields) >= 7:
+            paths[fields[6]] = fields[7] if len(fields) > 7 else ""
+    return paths
+
+
+def diagnose_process(pid, env):
+    """What a running process and each of its threads are doing: a dict with "threads"
+    (name, state, wchan and system call per thread), "sockets", "stacks" (gdb in batch mode,
+    or eu-stack) and a one-line "summary" naming the main thread's wait and its innermost
+    named frames."""
+    threads, main_wait = [], None
+    for tid in sorted(os.listdir("/proc/%d/task" % pid), key=int):
+        base = "/proc/%d/task/%s/" % (pid, tid)
+        stat = _read(base + "stat")
+        state = stat.rsplit(")", 1)[-1].split()[0] if ")" in stat else "?"
+        syscall = _read(base + "syscall").split()
+        name = _SYSCALLS.get(int(syscall[0]), "syscall %s" % syscall[0]) \
+            if syscall and syscall[0].lstrip("-").isdigit() else " ".join(syscall[:1]) or "?"
+        line = "%s %-16s state %s wchan %-20s in %s" % (tid, _read(base + "comm"), state,
+                                                       _read(base + "wchan"), name)
+        threads.append(line)
+        if int(tid) == pid:
+            main_wait = "state %s, wchan %s, in %s" % (state, _read(base + "wchan"), name)
+    unix = _unix_socket_paths()
+    sockets = []
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        fds = []
+    for fd in sorted(fds, key=int):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        m = re.match(r"socket:\[(\d+)\]", target)
+        if m:
+            where = unix.get(m.group(1))
+            sockets.append("fd %s: %s%s" % (fd, target, "" if where is None else
+                                             " unix %s" % (where or "(no path)")))
+        elif target.startswith("anon_inode:"):
+            sockets.append("fd %s: %s" % (fd, target))
+    stacks = ""
+    if shutil.which("gdb"):
+        out = subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "set pagination off",
+                              "-ex", "thread apply all bt 40"], capture_output=True, timeout=120,
+                             env=env)
+        stacks = out.stdout.decode(errors="replace") + out.stderr.decode(errors="replace")
+    elif shutil.which("eu-stack"):
+        out = subprocess.run(["eu-stack", "-p", str(pid)], capture_output=True, timeout=60)
+        stacks = out.stdout.decode(errors="replace") + out.stderr.decode(errors="replace")
+    else:
+        stacks = "(neither gdb nor eu-stack installed)"
+    # The main thread's innermost frames that name a function: where the UI thread is.
+    main_frames = []
+    block = re.search(r"^Thread \d+ [^\n]*?LWP %d\).*?(?=^Thread |\Z)" % pid, stacks, re.M | re.S)
+    for frame in re.findall(r"^#\d+\s+(?:0x[0-9a-f]+ in )?([^\s(]+)", block.group(0) if block else "",
+                            re.M):
+        if frame not in main_frames:
+            main_frames.append(frame)
+    summary = "its main thread %s%s; %d threads, " \
+              "%d sockets" % (main_wait or "is gone",
+                              ", at " + " < ".join(main_frames[:6]) if main_frames else "",
+                              len(threads), sum(1 for x in sockets if "socket:" in x))
+    return {"summary": summary, "threads": "\n".join(threads), "sockets": "\n".join(sockets),
+            "stacks": stacks}
 
 
 # ---------------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ import cases_scale  # noqa: E402,F401
 import cases_soak  # noqa: E402,F401
 import cases_kde  # noqa: E402,F401
 import cases_gnome  # noqa: E402,F401
+import cases_access  # noqa: E402,F401
 from registry import CASES  # noqa: E402
 
 
