@@ -118,8 +118,7 @@ void FrontPanel::damage(QRect area) {
   }
   if (!announcePending_ && QAccessible::isActive()) {
     announcePending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { announceChanges(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FrontPanel::announceChanges, Qt::QueuedConnection);
   }
 }
 
