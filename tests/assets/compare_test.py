@@ -40,11 +40,12 @@ def table_span(data, tag):
 
 
 def restamped(data):
-    """The font as another build would write it: other modified time, checksum adjustment and
-    FFTM timestamps."""
+    """The font as another build of the same sources writes it: other checksum adjustment,
+    created and modified times in the head table (bytes 8-11, 20-27, 28-35), other FFTM
+    timestamps."""
     out = bytearray(data)
     head, _ = table_span(data, b"head")
-    for lo, hi in compare.HEAD_TIMESTAMPS:
+    for lo, hi in ((8, 12), (20, 28), (28, 36)):
         for i in range(head + lo, head + hi):
             out[i] ^= 0x5A
     fftm, length = table_span(data, b"FFTM")

@@ -13,7 +13,7 @@ Two standards:
             files were made with (the recipe's release).
   tolerant  for other releases, whose fonts, FreeType and Pillow are newer: a font must have
             the same tables, byte for byte, apart from its timestamps (the head table's
-            checkSumAdjustment and modified fields, FontForge's FFTM table); a picture must
+            checkSumAdjustment, created and modified fields, FontForge's FFTM table); a picture must
             have the same size and lie within PICTURE_TOLERANCE of the committed one; every
             other file (sounds, icon, licence text) byte for byte.
 Usage: compare.py COMMITTED REMADE [--tolerant]
@@ -37,8 +37,9 @@ PICTURE_TOLERANCE = {"mean": 1.0, "far_levels": 8, "far_share": 0.02}
 # Tables that only record when and by what a font file was written.
 FONT_TIMESTAMP_TABLES = {b"FFTM"}
 # Byte ranges of the head table that hold timestamps: checkSumAdjustment (depends on every
-# byte of the file, so on the timestamps too) and modified.
-HEAD_TIMESTAMPS = ((8, 12), (28, 36))
+# byte of the file, so on the timestamps too), created and modified. A font rebuilt from the
+# same sources by another release differs in these only.
+HEAD_TIMESTAMPS = ((8, 12), (20, 36))
 
 
 def generated_files(root):
