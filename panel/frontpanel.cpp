@@ -187,6 +187,17 @@ bool FrontPanel::event(QEvent* event) {
   }
 }
 
+void FrontPanel::focusInEvent(QFocusEvent*) {
+  // The face shows no keyboard focus, so a change of focus repaints nothing. QWidget's own
+  // handler repaints the whole window; under Wayland the focus comes back from a closing menu
+  // before the compositor hands back the keyboard, and a repaint then draws the window's
+  // frame inactive, where it stays until something else repaints.
+}
+
+void FrontPanel::focusOutEvent(QFocusEvent*) {
+  // As above: nothing on the face follows the focus.
+}
+
 void FrontPanel::contextMenuEvent(QContextMenuEvent* event) {
   // Qt's own context-menu events (right press, Menu key) are not used: the menu is requested
   // after the right release's handler, and by the keyboard mapping.
