@@ -118,8 +118,7 @@ void FrontPanel::damage(QRect area) {
   }
   if (!announcePending_ && QAccessible::isActive()) {
     announcePending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { announceChanges(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FrontPanel::announceChanges, Qt::QueuedConnection);
   }
 }
 
@@ -186,6 +185,17 @@ bool FrontPanel::event(QEvent* event) {
     errorReport_(QString::fromUtf8(e.what()));
     return true;
   }
+}
+
+void FrontPanel::focusInEvent(QFocusEvent*) {
+  // The face shows no keyboard focus, so a change of focus repaints nothing. QWidget's own
+  // handler repaints the whole window; under Wayland the focus comes back from a closing menu
+  // before the compositor hands back the keyboard, and a repaint then draws the window's
+  // frame inactive, where it stays until something else repaints.
+}
+
+void FrontPanel::focusOutEvent(QFocusEvent*) {
+  // As above: nothing on the face follows the focus.
 }
 
 void FrontPanel::contextMenuEvent(QContextMenuEvent* event) {

@@ -339,9 +339,18 @@ cat /tmp/tastolix.log
 """
 
 
+def os_codename():
+    """The running Debian release's code name (bookworm, trixie) from /etc/os-release."""
+    with open("/etc/os-release") as f:
+        found = re.search(r'^VERSION_CODENAME="?([a-z]+)"?$', f.read(), re.M)
+    check(found, "/etc/os-release names no VERSION_CODENAME")
+    return found.group(1)
+
+
 @case("deb_fresh_install")
 def deb_fresh_install(args):
-    """The DEB on a fresh Debian 12: debootstrap a minimal bookworm, apt-get install the
+    """The DEB on a fresh system of the release it was built on (VERSION_CODENAME of
+    /etc/os-release: bookworm, trixie): debootstrap a minimal one, apt-get install the
     package (apt resolves its Depends from the archive), start the installed program on an
     Xvfb inside that system, see its 233x338 window, end it with Q and status 0."""
     h.need_programs("debootstrap", "chroot", "mount", "umount")
@@ -351,8 +360,9 @@ def deb_fresh_install(args):
     try:
         deb = build_deb(args, work)
         mirror = os.environ.get("TASTOLIX_DEBIAN_MIRROR", "http://deb.debian.org/debian")
-        log("debootstrap bookworm from %s" % mirror)
-        out = subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root, mirror],
+        release = os_codename()
+        log("debootstrap %s from %s" % (release, mirror))
+        out = subprocess.run(["debootstrap", "--variant=minbase", release, root, mirror],
                              capture_output=True, text=True, timeout=900)
         check(out.returncode == 0, "debootstrap failed: %s" % (out.stdout + out.stderr)[-2000:])
         shutil.copy(deb, os.path.join(root, "tmp", "tastolix.deb"))

@@ -132,7 +132,8 @@ def wayland_headless_draws(args):
         # A Wayland desktop finds the window's desktop entry (its name and icon in the dock;
         # Wayland has no window icons) by the app_id, which must be the entry's file name.
         with open(s.program_log, errors="replace") as f:
-            ids = re.findall(r'xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', f.read())
+            # libwayland 1.21 (Debian 12) writes xdg_toplevel@N, 1.23 (Debian 13) xdg_toplevel#N
+            ids = re.findall(r'xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', f.read())
         log("app_id: %s" % ids)
         check(ids, "the program gave its window no app_id")
         check(ids[-1] == APP_ID, "the window's app_id is %r; the desktop entry is %s.desktop, so a "
@@ -282,13 +283,35 @@ def wayland_keyboard_clipboard(args):
                   "the %s opened the menu at %+d,%+d of the face, expected about %+d,%+d"
                   % (how, x0, y0, near[0], near[1]))
             s.keys("Escape")
-            gone = settled_screen(s, geo, lambda img: changed_box(plain, img) is None)
-            check(changed_box(plain, gone) is None, "Escape did not take the menu of the %s away" % how)
+            # The menu is gone when everything from the face's top row down is as before it
+            # opened; the title bar above is the window's frame, checked on its own below.
+            gone = settled_screen(s, geo, lambda img: changed_box(below(plain, fy), below(img, fy)) is None)
+            check(changed_box(below(plain, fy), below(gone, fy)) is None,
+                  "Escape did not take the menu of the %s away" % how)
+            # The keyboard is back with the program, so its frame must be drawn active again,
+            # as it was before the menu opened: not left drawn inactive by a repaint made
+            # while the menu still held the keyboard.
+            bar = (fx, max(0, fy - TITLE_BAR_BAND), h.CLIENT_W, min(fy, TITLE_BAR_BAND))
+            framed = settled_screen(s, geo, lambda img: img.crop(*bar).rgb == plain.crop(*bar).rgb)
+            if framed.crop(*bar).rgb != plain.crop(*bar).rgb:
+                s.save(framed, "wayland-after-menu-%s.png" % how.replace(" ", "-"))
+                check(False, "after the menu of the %s closed, the window's title bar is not drawn "
+                      "as before it opened (left drawn inactive)" % how)
 
         s.keys("q")
         rc = s.wait_exit(5)
         check(rc == 0, "Q ended the program under Wayland with status %d" % rc)
         check(not failures, "; ".join(failures))
+
+
+# Rows just above the face that the window's title bar covers (Qt draws the frame itself on
+# weston): enough of it to see whether it is drawn active or inactive.
+TITLE_BAR_BAND = 20
+
+
+def below(image, y):
+    """The part of a screenshot from row y down."""
+    return image.crop(0, y, image.w, image.h - y)
 
 
 def inside(geo, x, y):

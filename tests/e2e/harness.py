@@ -477,6 +477,9 @@ class Session:
         # suppressed (see lsan.supp); the caller's own options come first.
         supp = "suppressions=%s:print_suppressions=0" % os.path.join(HERE, "lsan.supp")
         env["LSAN_OPTIONS"] = supp + (":" + env["LSAN_OPTIONS"] if env.get("LSAN_OPTIONS") else "")
+        # Debian's Qt is built without frame pointers: the fast unwinder stops at the first Qt
+        # frame, and a suppression could not see the Qt call an allocation came from.
+        env["ASAN_OPTIONS"] = "fast_unwind_on_malloc=0" + (":" + env["ASAN_OPTIONS"] if env.get("ASAN_OPTIONS") else "")
         if self.no_sound_server:
             # no server, and none may be started on demand
             conf = os.path.join(self.tmp, "client.conf")

@@ -90,6 +90,21 @@ Q_DECLARE_METATYPE(std::vector<Key>)
 
 namespace {
 
+// Counts the paint and focus events a widget gets while it lives.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget& widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::FocusIn) ++focusIns;
+    if (event->type() == QEvent::FocusOut) ++focusOuts;
+    return false;
+  }
+  int count = 0;
+  int focusIns = 0;
+  int focusOuts = 0;
+};
+
 void send(QWidget& target, QEvent::Type type, const Key& k, bool autoRepeat = false) {
   QKeyEvent event(type, k.qtKey, k.mods, k.code, k.sym, 0, QString(), autoRepeat);
   QApplication::sendEvent(&target, &event);
@@ -155,6 +170,8 @@ class ViewsTest : public QObject {
   void menuItemsAreChosenWithEitherMouseButton_data();
   void menuItemsAreChosenWithEitherMouseButton();
   void accessLettersChooseItems();
+  void aMenuThatComesAndGoesRepaintsNothing_data();
+  void aMenuThatComesAndGoesRepaintsNothing();
 
   void aboutBoxShowsTheTenLinesWithOneOkButton();
   void aboutBoxGoesBesideTheWindowCorner();
@@ -348,6 +365,33 @@ void ViewsTest::accessLettersChooseItems() {
   QTRY_VERIFY(menu().isVisible());
   QTest::keyClick(&menu(), Qt::Key_N);
   QCOMPARE(closed.count(), 1);
+}
+
+void ViewsTest::aMenuThatComesAndGoesRepaintsNothing_data() {
+  QTest::addColumn<bool>("byEscape");
+  QTest::newRow("Escape") << true;
+  QTest::newRow("click beside it") << false;
+}
+
+// The menu takes the keyboard focus and gives it back as it closes. The face shows no focus,
+// so nothing may be repainted for it: under Wayland a repaint made before the compositor hands
+// the keyboard back draws the window's frame inactive, and leaves it so.
+void ViewsTest::aMenuThatComesAndGoesRepaintsNothing() {
+  QFETCH(bool, byEscape);
+  QTest::qWait(100);  // the first paints are done
+  PaintCount paints(window());
+  views().popup(window().mapToGlobal(QPoint(60, 200)));
+  QTRY_VERIFY(menu().isVisible());
+  QTRY_COMPARE(paints.focusOuts, 1);
+  if (byEscape) {
+    QTest::keyClick(&menu(), Qt::Key_Escape);
+  } else {
+    QTest::mouseClick(&menu(), Qt::LeftButton, {}, QPoint(-80, 10));  // left of the window
+  }
+  QTRY_VERIFY(!menu().isVisible());
+  QTRY_COMPARE(paints.focusIns, 1);
+  QTest::qWait(100);
+  QCOMPARE(paints.count, 0);
 }
 
 // --- the about box -----------------------------------------------------------------------

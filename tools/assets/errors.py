@@ -107,7 +107,7 @@ def distort(arr, centre, radius, op, size, work, name, k=1):
     src = os.path.join(work, layout.file_name(name + "_in", k, ".png"))
     dst = os.path.join(work, layout.file_name(name + "_out", k, ".png"))
     Image.fromarray(np.clip(np.round(padded * 255), 0, 255).astype(np.uint8)).save(src)
-    subprocess.run(["convert", src, "-interpolate", "bicubic", *op, dst], check=True)
+    subprocess.run(["convert", src, "-interpolate", "catrom", *op, dst], check=True)
     out = np.asarray(Image.open(dst).convert("RGB"), dtype=np.float64) / 255
     return out[top:top + size[1] * k, left:left + size[0] * k]
 

@@ -143,7 +143,10 @@ void BM_Paste1MBOfDigits(benchmark::State& state) {
   for (auto _ : state) {
     Calculator calculator(window);
     calculator.paste(window);
-    benchmark::DoNotOptimize(calculator.state().entryText);
+    // A copy (a few characters) to hand over as a non-const lvalue: the const overload is
+    // deprecated in newer Google Benchmark.
+    std::string entry = calculator.state().entryText;
+    benchmark::DoNotOptimize(entry);
   }
   state.counters["blinks/paste"] =
       benchmark::Counter(static_cast<double>(window.blinks), benchmark::Counter::kAvgIterations);
