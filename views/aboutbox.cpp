@@ -78,8 +78,8 @@ std::unique_ptr<QMessageBox> makeAboutBox(QWidget& mainWindow) {
   const QRect client = mainWindow.geometry();
   const QMargins boxFrame(client.left() - frame.left(), client.top() - frame.top(),
                           frame.right() - client.right(), frame.bottom() - client.bottom());
-  box->move(aboutBoxPosition(frame, box->size(), boxFrame, screenArea,
-                             panel::platformPlacesWindows()));
+  box->move(
+      aboutBoxPosition(frame, box->size(), boxFrame, screenArea, panel::platformPlacesWindows()));
   return box;
 }
 
