@@ -74,13 +74,9 @@ class AccessibilityBus:
     def __enter__(self):
         s = self.s
         h.need_programs("dbus-daemon", "gdbus", BUS_LAUNCHER, SYSTEM_PYTHON)
-        bus = os.path.join(s.tmp, "session-bus")
-        s.extra_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
         logf = open(os.path.join(s.artifacts, "accessibility-bus.log"), "w")
-        self.bus_daemon = s.procs.start("dbus-daemon", [
-            "dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork", "--nopidfile"],
-            env=s.env(), stdout=logf, stderr=logf)
-        h.wait_for(lambda: os.path.exists(bus), 5, what="the session bus")
+        self.bus_daemon, session = s.start_session_bus("session-bus", logf)
+        s.extra_env["DBUS_SESSION_BUS_ADDRESS"] = session
         self.launcher = s.procs.start("at-spi-bus-launcher", [BUS_LAUNCHER, "--launch-immediately"],
                                       env=s.env(), stdout=logf, stderr=logf)
         address = h.wait_for(self.address, 15, interval=0.1, what="the accessibility bus")

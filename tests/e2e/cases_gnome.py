@@ -34,14 +34,7 @@ class Mutter:
     def start(self):
         h.need_programs("mutter", "dbus-daemon", "xdotool", "xprop", "xwininfo")
         s = self.s
-        r, w = os.pipe()
-        bus = s.procs.start("dbus-daemon", ["dbus-daemon", "--session", "--nofork",
-                                            "--print-address=%d" % w], pass_fds=(w,),
-                            env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            self.bus = f.readline().strip()
-        check(self.bus and bus.poll() is None, "the private session bus did not start")
+        _, self.bus = s.start_session_bus("session-bus")
         if not self.wayland:
             proc = s.procs.start("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
                                  env=self.env(), stdout=subprocess.DEVNULL,

@@ -52,14 +52,7 @@ class Kwin:
         # may refuse to execute; a copy without it runs the same.
         binary = os.path.join(s.tmp, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
-        r, w = os.pipe()
-        bus = s.procs.start("dbus-daemon", ["dbus-daemon", "--session", "--nofork",
-                                            "--print-address=%d" % w], pass_fds=(w,),
-                            env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        with os.fdopen(r) as f:
-            self.bus = f.readline().strip()
-        check(self.bus and bus.poll() is None, "the private session bus did not start")
+        _, self.bus = s.start_session_bus("session-bus")
         report = os.path.join(s.tmp, "kwin-session.env")
         script = os.path.join(s.tmp, "kwin-session.sh")
         with open(script, "w") as f:

@@ -661,6 +661,19 @@ class Session:
         self.keepalive = self.pulse = None
         self.pipewire = []
 
+    def start_session_bus(self, name, log=None):
+        """Starts a private D-Bus session bus listening at a socket `name` in the session's
+        folder, as WirePlumber, the accessibility bus and the desktops' window managers need;
+        returns its process and its address."""
+        need_programs("dbus-daemon")
+        path = os.path.join(self.tmp, name)
+        out = log if log is not None else subprocess.DEVNULL
+        proc = self.procs.start("dbus-daemon", ["dbus-daemon", "--session", "--address=unix:path=" + path,
+                                                "--nofork", "--nopidfile"],
+                                env=self.env(), stdout=out, stderr=out)
+        wait_for(lambda: os.path.exists(path), 5, what="the session bus")
+        return proc, "unix:path=" + path
+
     def start_pipewire(self):
         """Starts PipeWire, WirePlumber and PipeWire's PulseAudio service as a Debian 12
         desktop runs them, on a private session bus (WirePlumber needs one), and gives it a
@@ -668,13 +681,10 @@ class Session:
         socket here."""
         need_programs("pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl",
                       "parec", "pacat")
-        bus = os.path.join(self.tmp, "bus")
-        self.extra_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
         logf = open(os.path.join(self.tmp, "pipewire.log"), "a")
-        self.pipewire.append(self.procs.start(
-            "dbus-daemon", ["dbus-daemon", "--session", "--address=unix:path=" + bus, "--nofork",
-                            "--nopidfile"], env=self.env(), stdout=logf, stderr=logf))
-        wait_for(lambda: os.path.exists(bus), 5, what="the session bus")
+        bus, address = self.start_session_bus("bus", logf)
+        self.pipewire.append(bus)
+        self.extra_env["DBUS_SESSION_BUS_ADDRESS"] = address
         # No Bluetooth in this sound session: WirePlumber's Bluetooth part watches logind's
         # seats, and where no systemd login manager runs (a freshly installed machine, a
         # container) WirePlumber quits at once with "failed to start systemd logind monitor".
