@@ -134,7 +134,11 @@ class Kwin:
             lines = [l.split(token + " ", 1)[1] for l in open(self.log_path, errors="replace")
                      if token + " " in l]
             return lines or None
-        lines = h.wait_for(printed, 5, interval=0.05, what="KWin's script to answer")
+        try:
+            lines = h.wait_for(printed, 5, interval=0.05, what="KWin's script to answer")
+        except h.Failure as e:
+            # a script error (an API this KWin lacks) shows only in KWin's log
+            raise h.Failure("%s; KWin's log ends:\n%s" % (e, self.log_tail()[-1500:]))
         time.sleep(0.1)
         lines = printed()
         self.gdbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
@@ -143,14 +147,15 @@ class Kwin:
     def windows(self, pid):
         """KWin's view of every window of process `pid`."""
         return self.script("""
-var cs = workspace.clientList();
+var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < cs.length; i++) {
   var c = cs[i];
   if (c.pid != %d) continue;
   var f = c.frameGeometry;
   out({id: c.internalId.toString(), caption: c.caption, desktopFile: c.desktopFileName,
        frame: [f.x, f.y, f.width, f.height], minSize: [c.minSize.width, c.minSize.height],
-       maxSize: [c.maxSize.width, c.maxSize.height], x11: c.windowId > 0,
+       maxSize: [c.maxSize.width, c.maxSize.height],
+       x11: c.windowId === undefined ? null : c.windowId > 0,
        modal: c.modal, transient: c.transient,
        transientFor: c.transientFor ? c.transientFor.internalId.toString() : null,
        dialog: c.dialog, resizeable: c.resizeable, maximizable: c.maximizable,
@@ -163,7 +168,7 @@ out({end: true});
     def close_window(self, wid):
         """What the close button of the window's frame does."""
         self.script("""
-var cs = workspace.clientList();
+var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < cs.length; i++)
   if (cs[i].internalId.toString() == %s) cs[i].closeWindow();
 out({end: true});
@@ -187,13 +192,19 @@ def check_main_window(kwin, s, platform):
                         "KWin to manage the main window \"Tastolix\"")
     main = [w for w in wins if w["caption"] == "Tastolix"][0]
     log("KWin's main window: %s" % main)
+    if main["x11"] is None:
+        # KWin 6 tells scripts no window id: an X11 client is one Xwayland knows
+        main["x11"] = s.run(["xdotool", "search", "--all", "--pid", str(s.program.pid),
+                             "--name", "^Tastolix$"], check_rc=False).strip() != ""
     check(main["x11"] == (platform == "xcb"),
           "the program runs as a %s client, expected %s" % ("X11" if main["x11"] else "Wayland", platform))
-    # KWin's scripting tells the frame and the size limits, not the client area: Breeze
-    # adds a title bar and no side borders, so the frame is as wide as the client.
     check(main["minSize"] == [233, 338] and main["maxSize"] == [233, 338],
           "the window's size limits are %s to %s, expected 233x338" % (main["minSize"], main["maxSize"]))
-    check(not main["noBorder"] and main["frame"][2] == 233 and main["frame"][3] > 338,
+    # KWin's scripting tells the frame and the size limits, not the client area (Plasma 5
+    # has no word for it): Breeze adds a title bar, and side borders of 0 (Plasma 5) or 1
+    # pixel (Plasma 6).
+    main["borders"] = [main["frame"][2] - 233, main["frame"][3] - 338]
+    check(not main["noBorder"] and 0 <= main["borders"][0] <= 4 and main["borders"][1] > 10,
           "KWin's frame %s does not hold a title bar over a 233x338 client" % main["frame"])
     check(not main["resizeable"] and not main["maximizable"],
           "KWin offers to resize (%s) or maximise (%s) the fixed-size window"
@@ -254,9 +265,8 @@ def kde_case(args, platform):
             want = [368, 45, 451, 425]
         else:
             # Wayland tells a client nothing of the frame the compositor draws around it: the
-            # client keeps its designed 443x394, under KWin's title bar, where KWin puts it
-            title = main["frame"][3] - 338
-            want = [None, None, 443, 394 + title]
+            # client keeps its designed 443x394, in KWin's frame, where KWin puts it
+            want = [None, None, 443 + main["borders"][0], 394 + main["borders"][1]]
 
         def settled():
             now = [w for w in kwin.windows(s.program.pid) if w["id"] == back["id"]]
@@ -273,7 +283,7 @@ def kde_case(args, platform):
 
 @case("kde_wayland")
 def kde_wayland(args):
-    """KWin (Plasma 5.27), the program a Wayland client: KWin's own frame around a fixed
+    """KWin (Plasma 5.27 or 6), the program a Wayland client: KWin's own frame around a fixed
     233x338 client that cannot be resized or maximised, title "Tastolix", linked to its
     desktop entry; keys on KWin's keyboard open the about box, transient for the main
     window, and "Hä??" a back-side window with its designed 443x394 client under KWin's title
@@ -284,7 +294,7 @@ def kde_wayland(args):
 
 @case("kde_x11")
 def kde_x11(args):
-    """KWin (Plasma 5.27), the program an X11 client through Xwayland: as kde_wayland, keys
+    """KWin (Plasma 5.27 or 6), the program an X11 client through Xwayland: as kde_wayland, keys
     through XTEST, the about box a modal dialog at the main window's corner + (19, 29), the
     back-side window's frame at (368, 45) and 451x425; every window linked to the desktop
     entry by its X11 properties."""
