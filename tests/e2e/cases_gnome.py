@@ -16,7 +16,8 @@ import time
 import harness as h
 from harness import Session, check, log
 from cases_desktop import check_dialog_of
-from cases_x11 import check_desktop_id
+from cases_x11 import check_desktop_id, check_window_icon
+from desktop_use import ends_with_status_0, press_q, switch_off, use_through_x
 from registry import case
 
 
@@ -114,10 +115,18 @@ def gnome_case(args, wayland):
         mutter.start()
         if wayland:  # the X tools reach Xwayland with mutter's cookie
             s.extra_env["XAUTHORITY"] = mutter.xauthority
-        s.start_program(wait_window=False, **mutter.program_env())
-        main = h.wait_for(lambda: (visible(s, "^Tastolix$") or [None])[0], 20, interval=0.1,
-                          what="the main window as an X11 client (on Wayland: through Xwayland)")
-        s.wid = main
+
+        def start():
+            s.start_program(wait_window=False, **mutter.program_env())
+            s.wid = h.wait_for(lambda: (visible(s, "^Tastolix$") or [None])[0], 20, interval=0.1,
+                               what="the main window as an X11 client (on Wayland: through Xwayland)")
+            return s.wid
+        main = start()
+        if wayland:
+            # mutter ends Xwayland once its last X client has gone; in a GNOME session the
+            # settings daemon's X connection keeps it up, so the restarts below find it there
+            s.procs.start("xprop", ["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],
+                          env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         extents = h.wait_for(lambda: frame_extents(s, main), 5, interval=0.05,
                              what="mutter to draw a frame around the main window")
         geo = s.window_geometry(main)
@@ -133,7 +142,9 @@ def gnome_case(args, wayland):
         for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
             check("_NET_WM_ACTION_" + action not in actions, "mutter offers %s" % action)
         check(s.window_title(main) == "Tastolix", "the title is %r" % s.window_title(main))
+        check_window_icon(s, main)
         check_desktop_id(s, main, "main window")
+        use_through_x(s, main)
 
         s.xdotool("windowactivate", "--sync", main)
         s.keys("Menu")
@@ -161,10 +172,32 @@ def gnome_case(args, wayland):
                           "it is %s" % (outer_rect(s, back),))
         log("back-side window's frame %s, extents %s" % (rect, frame_extents(s, back)))
         check_desktop_id(s, back, "back-side window")
-        s.xdotool("windowactivate", "--sync", main)
-        s.keys("q")
-        rc = s.wait_exit(5)
-        check(rc == 0, "Q ended the program with status %d" % rc)
+        ends_with_status_0(s, "Q", press_q, main)
+        ends_with_status_0(s, "the Off switch", switch_off, start())
+        if wayland:
+            # mutter takes the pointer of its Wayland session from its own input, not from
+            # Xwayland: an XTEST click never reaches the frames it draws there. Its close
+            # button asks the window to close (WM_DELETE_WINDOW) as its window menu and the
+            # shell's overview do, which a pager asks for with _NET_CLOSE_WINDOW (wmctrl).
+            ends_with_status_0(s, "mutter's close request", close_request, start())
+        else:
+            ends_with_status_0(s, "mutter's close button", click_close_button, start())
+
+
+def close_request(s, wid):
+    h.need_programs("wmctrl")
+    outer_rect(s, wid)  # managed and framed
+    s.run(["wmctrl", "-i", "-c", "0x%x" % wid])
+
+
+def click_close_button(s, wid):
+    """A click on the close button at the right end of mutter's title bar."""
+    x, y, w, _ = outer_rect(s, wid)
+    top = frame_extents(s, wid)[2]
+    # the pointer first rests on the button, as a user's would, so that mutter has lit it
+    s.move_abs(x + w - top // 2, y + top // 2)
+    time.sleep(0.3)
+    s.xdotool("click", 1)
 
 
 @case("gnome_wayland")

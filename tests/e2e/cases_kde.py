@@ -18,13 +18,18 @@ import time
 
 import harness as h
 from harness import Session, check, log
-from cases_x11 import DESKTOP_ID
+from cases_x11 import DESKTOP_ID, check_window_icon
+from desktop_use import CLICKED, MENU_AT, PASTED, TYPED, ends_with_status_0, press_q, switch_off, use_through_x
 from registry import case
 
 SCREEN = (1024, 768)
 PROBE = "TASTOLIX-PROBE"
 # Linux input event codes of the keys the cases type (linux/input-event-codes.h)
-KEY_CODES = {"Menu": 127, "b": 48, "h": 35, "Return": 28, "q": 16}
+KEY_CODES = {"Menu": 127, "b": 48, "h": 35, "Return": 28, "q": 16, "Escape": 1, "c": 46, "v": 47,
+             "1": 2, "2": 3, "3": 4, "KP_Add": 78, "KP_Multiply": 55}
+KEY_CTRL = 29
+# client points on the face's photo, off the keys, the switch and the display
+PHOTO_POINTS = ((8, 300), (226, 300), (8, 60), (226, 30), (110, 330), (110, 20))
 
 
 class Kwin:
@@ -102,11 +107,19 @@ class Kwin:
                     os.path.join(d, "fake-input-protocol.c"), "-lwayland-client"], timeout=60)
 
     def keys(self, *names):
-        """Types keys on KWin's keyboard, as a Wayland client receives them."""
+        """Types keys on KWin's keyboard, as a Wayland client receives them ("ctrl+c": with
+        the left Ctrl key held)."""
         argv = [self.input]
         for n in names:
-            argv += ["key", str(KEY_CODES[n])]
-        self.s.run(argv, env=self.env(WAYLAND_DISPLAY=self.socket))
+            if n.startswith("ctrl+"):
+                argv += ["down", str(KEY_CTRL), "key", str(KEY_CODES[n[5:]]), "up", str(KEY_CTRL)]
+            else:
+                argv += ["key", str(KEY_CODES[n])]
+        self.pointer(*argv[1:])
+
+    def pointer(self, *commands):
+        """Runs kwin_input's commands (move X Y, click B, key CODE ...) in one connection."""
+        self.s.run([self.input, *[str(c) for c in commands]], env=self.env(WAYLAND_DISPLAY=self.socket))
 
     def log_tail(self):
         try:
@@ -144,16 +157,17 @@ class Kwin:
         self.gdbus("/Scripting", "org.kde.kwin.Scripting.unloadScript", name)
         return [json.loads(l) for l in lines]
 
-    def windows(self, pid):
-        """KWin's view of every window of process `pid`."""
-        return self.script("""
+    def windows(self, pid, popups=False):
+        """KWin's view of every window of process `pid` (its menus too if `popups`)."""
+        found = self.script("""
 var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < cs.length; i++) {
   var c = cs[i];
   if (c.pid != %d) continue;
-  var f = c.frameGeometry;
+  var f = c.frameGeometry, b = c.bufferGeometry;
   out({id: c.internalId.toString(), caption: c.caption, desktopFile: c.desktopFileName,
-       frame: [f.x, f.y, f.width, f.height], minSize: [c.minSize.width, c.minSize.height],
+       frame: [f.x, f.y, f.width, f.height], buffer: [b.x, b.y, b.width, b.height],
+       popup: c.popupWindow, minSize: [c.minSize.width, c.minSize.height],
        maxSize: [c.maxSize.width, c.maxSize.height],
        x11: c.windowId === undefined ? null : c.windowId > 0,
        modal: c.modal, transient: c.transient,
@@ -164,6 +178,7 @@ for (var i = 0; i < cs.length; i++) {
 }
 out({end: true});
 """ % pid)[:-1]
+        return [w for w in found if popups or not w["popup"]]
 
     def close_window(self, wid):
         """What the close button of the window's frame does."""
@@ -215,20 +230,84 @@ def check_main_window(kwin, s, platform):
     return main
 
 
+def use_through_kwin(kwin, s, main):
+    """On KDE's Wayland session, with KWin's own keyboard and pointer: keys typed and keys
+    clicked compute, Ctrl+C and Ctrl+V reach the Wayland clipboard (wl-paste, wl-copy), and a
+    right click opens the context menu at the pointer."""
+    h.need_programs("wl-paste", "wl-copy")
+    wl = kwin.env(WAYLAND_DISPLAY=kwin.socket)
+    origin = main["buffer"][:2]  # a Wayland client's buffer is its client area
+
+    def at(x, y):
+        return origin[0] + x, origin[1] + y
+
+    def paste():
+        return s.run(["wl-paste", "--no-newline"], env=wl, check_rc=False, timeout=5)
+
+    def offer(text):
+        owner = s.procs.start("wl-copy", ["wl-copy", "--foreground", "--", text], env=wl)
+        h.wait_for(lambda: paste() == text, 5, interval=0.05, what="wl-copy to own the clipboard")
+        return owner
+
+    def copy_display():
+        sentinel = "e2e-sentinel-%d" % time.monotonic_ns()
+        owner = offer(sentinel)
+        kwin.keys("ctrl+c")
+        value = h.wait_for(lambda: (lambda v: v if v and v != sentinel else None)(paste()), 5,
+                           interval=0.05, what="Ctrl+C to put the display on the clipboard")
+        s.procs.stop(owner)
+        return value
+
+    kwin.keys("Escape", "Escape", *TYPED[0])
+    got = copy_display()
+    check(got == TYPED[1], "keys %s copied as %r, expected %r" % (" ".join(TYPED[0]), got, TYPED[1]))
+    clicks = []
+    for ch in CLICKED[0]:
+        clicks += ["move", *at(*s.key_center(h.LEGEND_KEYS[ch])), "click", 1]
+    kwin.pointer(*clicks)
+    got = copy_display()
+    check(got == CLICKED[1], "clicks on %s copied as %r, expected %r" % (CLICKED[0], got, CLICKED[1]))
+    owner = offer(PASTED[0])
+    kwin.keys("Escape", "Escape", "ctrl+v")
+    got = copy_display()
+    s.procs.stop(owner)
+    check(got == PASTED[1], "Ctrl+V of %r then Ctrl+C gave %r, expected %r" % (PASTED[0], got, PASTED[1]))
+    log("typed, clicked and pasted through the Wayland clipboard: %s, %s, %s"
+        % (TYPED[1], CLICKED[1], PASTED[1]))
+
+    kwin.pointer("move", *at(*MENU_AT), "click", 3)
+    menus = h.wait_for(lambda: [w for w in kwin.windows(s.program.pid, popups=True) if w["popup"]],
+                       5, interval=0.1, what="the context menu to open")
+    log("KWin's context menu: %s" % menus[0])
+    check(menus[0]["frame"][:2] == list(at(*MENU_AT)), "the menu's top-left corner is at %s, "
+          "not at the pointer %s" % (menus[0]["frame"][:2], at(*MENU_AT)))
+    kwin.keys("Escape")
+    h.wait_for(lambda: not [w for w in kwin.windows(s.program.pid, popups=True) if w["popup"]],
+               5, interval=0.1, what="Escape to close the menu")
+
+
 def kde_case(args, platform):
     with kde_session(args, "kde-" + platform) as s:
         kwin = Kwin(s)
         kwin.start()
-        s.start_program(wait_window=False, **kwin.program_env(platform))
-        main = check_main_window(kwin, s, platform)
+
+        def start():
+            s.start_program(wait_window=False, **kwin.program_env(platform))
+            main = check_main_window(kwin, s, platform)
+            if platform == "xcb":
+                main["wid"] = s.wid = int(s.run(["xdotool", "search", "--all", "--pid", str(s.program.pid),
+                                                 "--name", "^Tastolix$"]).split()[0])
+            return main
+        main = start()
         if platform == "xcb":
-            # keys through Xwayland's XTEST reach the X11 client KWin has focused
-            wid = int(s.run(["xdotool", "search", "--all", "--pid", str(s.program.pid),
-                             "--name", "^Tastolix$"]).split()[0])
-            s.xdotool("windowactivate", "--sync", wid)
+            # keys and clicks through Xwayland's XTEST reach the X11 client KWin has focused
+            s.xdotool("windowactivate", "--sync", main["wid"])
+            check_window_icon(s, main["wid"])
+            use_through_x(s, main["wid"])
             keys = s.keys
         else:
             kwin.build_input()
+            use_through_kwin(kwin, s, main)
             keys = kwin.keys
         # the menu's access letters: "Über" (B) opens the about box
         keys("Menu")
@@ -276,9 +355,31 @@ def kde_case(args, platform):
                           "had %s" % (want, back["frame"]))
         log("KWin's back-side window: %s" % back)
         check(back["desktopFile"] == DESKTOP_ID, "the back-side window names no desktop entry")
-        kwin.close_window(main["id"])
-        rc = s.wait_exit(5)
-        check(rc == 0, "the close button ended the program with status %d" % rc)
+        # Q, the Off switch and KWin's close button each end the program with status 0
+        if platform == "xcb":
+            ends_with_status_0(s, "Q", press_q, main["wid"])
+            ends_with_status_0(s, "the Off switch", switch_off, start()["wid"])
+        else:
+            def client_point(w, x, y):
+                return w["buffer"][0] + x, w["buffer"][1] + y
+
+            def press_q_wayland(s, w):
+                # the back-side window may lie over the main window and has the keyboard: a
+                # click on a part of the main window's photo that it leaves free (off the keys
+                # and the switch) gives the keyboard back, as a user's would
+                others = [o["frame"] for o in kwin.windows(s.program.pid) if o["id"] != w["id"]]
+                free = [p for p in [client_point(w, x, y) for x, y in PHOTO_POINTS]
+                        if not any(f[0] <= p[0] < f[0] + f[2] and f[1] <= p[1] < f[1] + f[3] for f in others)]
+                check(free, "the program's other windows %s cover the main window's photo" % others)
+                kwin.pointer("move", *free[0], "click", 1)
+                kwin.keys("q")
+
+            def switch_off_wayland(s, w):
+                x, y, wd, hg = h.OFF
+                kwin.pointer("move", *client_point(w, x + wd // 2, y + hg // 2), "click", 1)
+            ends_with_status_0(s, "Q", press_q_wayland, main)
+            ends_with_status_0(s, "the Off switch", switch_off_wayland, start())
+        ends_with_status_0(s, "KWin's close button", lambda s, w: kwin.close_window(w["id"]), start())
 
 
 @case("kde_wayland")

@@ -560,6 +560,25 @@ def check_desktop_id(s, wid, which):
               "the %s does not name its desktop entry: %s" % (which, out))
 
 
+def check_window_icon(s, wid):
+    """The window shows the program's 16x16 icon picture (_NET_WM_ICON), as a task bar reads it."""
+    # _NET_WM_ICON: a list of (width, height, width * height ARGB pixels)
+    out = s.run(["xprop", "-id", str(wid), "-notype", "32c", "_NET_WM_ICON"])
+    values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
+    check(values, "the window has no icon (_NET_WM_ICON)")
+    icons, i = {}, 0
+    while i + 2 <= len(values):
+        w, hgt = values[i], values[i + 1]
+        icons[(w, hgt)] = values[i + 2:i + 2 + w * hgt]
+        i += 2 + w * hgt
+    log("window icon sizes: %s" % sorted(icons))
+    check((16, 16) in icons, "the window icon has no 16x16 picture (sizes %s)" % sorted(icons))
+    ico = ico_picture(h.os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
+    want = [0xFF000000 | (r << 16) | (g << 8) | b for y in range(16) for x in range(16)
+            for r, g, b in [ico.pixel(x, y)]]
+    check(icons[(16, 16)] == want, "the 16x16 window icon is not the program's icon picture")
+
+
 @case("window_manager_view")
 def window_manager_view(args):
     """What a window manager learns about the main window: the title "Tastolix", a fixed
@@ -578,21 +597,7 @@ def window_manager_view(args):
             check("_NET_WM_ACTION_" + action in actions, "the window manager offers no %s: %s" % (action, actions))
         for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
             check("_NET_WM_ACTION_" + action not in actions, "the window can %s: %s" % (action, actions))
-        # _NET_WM_ICON: a list of (width, height, width * height ARGB pixels)
-        out = s.run(["xprop", "-id", str(s.wid), "-notype", "32c", "_NET_WM_ICON"])
-        values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])] if "=" in out else []
-        check(values, "the window has no icon (_NET_WM_ICON)")
-        icons, i = {}, 0
-        while i + 2 <= len(values):
-            w, hgt = values[i], values[i + 1]
-            icons[(w, hgt)] = values[i + 2:i + 2 + w * hgt]
-            i += 2 + w * hgt
-        log("window icon sizes: %s" % sorted(icons))
-        check((16, 16) in icons, "the window icon has no 16x16 picture (sizes %s)" % sorted(icons))
-        ico = ico_picture(h.os.path.join(h.SOURCE_ROOT, "assets", "tastolix.ico"))
-        want = [0xFF000000 | (r << 16) | (g << 8) | b for y in range(16) for x in range(16)
-                for r, g, b in [ico.pixel(x, y)]]
-        check(icons[(16, 16)] == want, "the 16x16 window icon is not the program's icon picture")
+        check_window_icon(s, s.wid)
 
 
 # -------------------------------------------------------------------------------------------

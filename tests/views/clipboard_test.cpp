@@ -254,7 +254,9 @@ void ClipboardTest::everyPlainTextFormatCountsAsText_data() {
 }
 
 // A clipboard that offers its text only in one of the plain-text formats other than Qt's
-// own "text/plain" still holds text: the paste enters it.
+// own "text/plain" still holds text: the paste enters it. Which of them Qt itself reads as
+// text depends on its version (6.8 reads text/plain;charset=utf-8, 6.4 does not); the port
+// reads them all.
 void ClipboardTest::everyPlainTextFormatCountsAsText() {
   QFETCH(QString, format);
   QFETCH(QByteArray, bytes);
@@ -262,7 +264,6 @@ void ClipboardTest::everyPlainTextFormatCountsAsText() {
   auto* data = new QMimeData;
   data->setData(format, bytes);
   clipboard().setMimeData(data);
-  QVERIFY(!clipboard().mimeData()->hasText());  // Qt alone would read no text here
   QVERIFY(port_->hasText());
   calculator_->paste(*port_);
   QCOMPARE(QByteArray::fromStdString(calculator_->state().entryText), entryText);

@@ -1,0 +1,69 @@
+# SPDX-FileCopyrightText: 2026 The Tastolix developers
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""What a user does with the program on a real desktop, driven and read through the X tools
+(xdotool, xclip, xwininfo): keys typed and keys clicked compute, Ctrl+C and Ctrl+V reach the
+desktop's clipboard, a right click opens the context menu at the pointer, and the program
+ends with status 0 by Q, by its Off switch and by the close button of the desktop's frame.
+The desktops' X servers (Xvfb under mutter, Xwayland under mutter and KWin) may show a
+screenshot nothing of a window, so every result is read back from the clipboard."""
+
+import harness as h
+from harness import check, log
+from cases_x11 import visible_popups
+
+# Typed (digits on the main block, operators on the keypad, whose plus and times keys do not
+# hang on Num Lock), then clicked with the mouse; each chain ends with the plus key, which is
+# the equals key too.
+TYPED = (["1", "KP_Add", "2", "KP_Multiply", "3", "KP_Add"], "9,")
+CLICKED = ("CC7*6+", "42,")
+PASTED = ("1.234,5", "1234,5")
+MENU_AT = (110, 20)  # a client point on the photo, away from the keys
+
+
+def use_through_x(s, wid):
+    """Keys, clicks, both ways of the clipboard and the context menu on the main window `wid`
+    of the running program."""
+    s.origin = tuple(s.window_geometry(wid)[:2])
+    s.activate(wid)
+    s.keys("Escape", "Escape", *TYPED[0])
+    got = s.copy_display()
+    check(got == TYPED[1], "keys %s copied as %r, expected %r" % (" ".join(TYPED[0]), got, TYPED[1]))
+    s.click_legends(CLICKED[0])
+    got = s.copy_display()
+    check(got == CLICKED[1], "clicks on %s copied as %r, expected %r" % (CLICKED[0], got, CLICKED[1]))
+    s.set_clipboard(PASTED[0])
+    s.keys("Escape", "Escape", "ctrl+v")
+    got = s.copy_display()
+    check(got == PASTED[1], "Ctrl+V of %r then Ctrl+C gave %r, expected %r" % (PASTED[0], got, PASTED[1]))
+    log("typed, clicked and pasted through the desktop's X clipboard: %s, %s, %s"
+        % (TYPED[1], CLICKED[1], PASTED[1]))
+
+    s.move_to(*MENU_AT, "click", 3)
+    _, geo = h.wait_for(lambda: (visible_popups(s) or [None])[0], 3, interval=0.02,
+                        what="the context menu to open")
+    check(geo[:2] == s.client_point(*MENU_AT), "the menu's top-left corner is at %s, not at the "
+          "pointer %s" % (geo[:2], s.client_point(*MENU_AT)))
+    s.keys("Escape")
+    h.wait_for(lambda: not visible_popups(s), 3, interval=0.02, what="Escape to close the menu")
+
+
+def switch_off(s, wid):
+    """A click on the Off switch."""
+    s.origin = tuple(s.window_geometry(wid)[:2])
+    x, y, w, hgt = h.OFF
+    s.move_to(x + w // 2, y + hgt // 2, "click", 1)
+
+
+def press_q(s, wid):
+    s.activate(wid)
+    s.keys("q")
+
+
+def ends_with_status_0(s, name, act, wid):
+    """act(s, wid) ends the running program, with status 0."""
+    act(s, wid)
+    rc = s.wait_exit(5)
+    check(rc == 0, "%s ended the program with status %d" % (name, rc))
+    log("%s ended the program with status 0" % name)
