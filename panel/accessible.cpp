@@ -169,6 +169,14 @@ void installAccessibility() {
   (void)installed;
 }
 
+namespace {
+// In place before the first widget exists: while a screen reader listens, Qt makes (and keeps
+// for good) an object's interface as soon as the object appears, which for the panel is
+// inside its own constructor (Qt 6.8 does, 6.4 did not). Made before the factory, it would be
+// the generic one, without the keys.
+const bool kInstalledAtStart = (installAccessibility(), true);
+}  // namespace
+
 void announceDisplay(const Entry& display, const Entry& indicator, std::string& lastCaption,
                      bool& lastError) {
   if (!QAccessible::isActive()) return;

@@ -15,7 +15,8 @@
 
 namespace tastolix::panel {
 
-// Installs the interface factory for FrontPanel and its entries; idempotent.
+// Installs the interface factory for FrontPanel and its entries; idempotent. Linking the
+// panel installs it before main() runs, so it is there before the first widget.
 void installAccessibility();
 
 // Tells screen readers what changed on the display since the last call (only when an

@@ -10,8 +10,8 @@ pyatspi (python3-pyatspi); prints one JSON object on standard output.
 
 usage: atspi_probe.py APP_NAME [BUTTON_NAME ...]
 
-Waits up to 20 s for the application APP_NAME on the registry, lists the children of its
-first window (name, role, description, action names), then presses each named button through
+Waits up to 20 s for the application APP_NAME on the registry, lists what its windows hold
+(name, role, description, action names, a few levels down), then presses each named button through
 its accessibility action, one after the other, and after each press collects for 3 s (or
 until the next event calms down) the name and description changes the program announces:
 {"children": [...], "presses": [{"button": ..., "done": bool, "events": [[type, source name,
@@ -94,19 +94,29 @@ def main():
         result["error"] = "no application named %r on the accessibility bus" % app_name
         print(json.dumps(result))
         return 1
-    window = None
+    def descendants(node, depth):
+        """The accessible objects under node, depth first: Qt versions differ in the levels
+        they put between a window and its widgets."""
+        found = []
+        for i in range(safe(lambda: node.childCount, 0)):
+            child = safe(lambda: node.getChildAtIndex(i), None)
+            if child is not None:
+                found.append(child)
+                if depth > 1:
+                    found += descendants(child, depth - 1)
+        return found
+    nodes = []
     for _ in range(100):
-        window = safe(lambda: app.getChildAtIndex(0), None) if app.childCount else None
-        if window is not None and window.childCount > 0:
+        nodes = [n for n in descendants(app, 4) if safe(lambda: n.getRoleName()) != "frame"]
+        if nodes:
             break
         pump(0.1)
-    if window is None:
-        result["error"] = "the application %r has no window" % app_name
+    if not nodes:
+        result["error"] = "the application %r shows nothing in its windows" % app_name
         print(json.dumps(result))
         return 1
     by_name = {}
-    for i in range(window.childCount):
-        child = window.getChildAtIndex(i)
+    for child in nodes:
         actions = []
         action = safe(lambda: child.queryAction(), None)
         if action is not None:

@@ -24,6 +24,7 @@ PROBE = os.path.join(h.HERE, "atspi_probe.py")
 # The names a screen reader speaks for the sixteen keys and the switch.
 BUTTON_NAMES = ["Null", "Eins", "Zwei", "Drei", "Vier", "Fünf", "Sechs", "Sieben", "Acht", "Neun",
                 "Komma", "Löschen", "Plus/Gleich", "Minus", "Mal", "Geteilt", "Aus"]
+PUSH_BUTTON = ("push button", "button")  # the role's name in at-spi2-core 2.46 and 2.56
 
 # Keys pressed through their actions, and the display's text announced after each (None: the
 # display keeps its text, and no change may be announced); True where the press latches the
@@ -134,10 +135,11 @@ def screen_reader(args):
               % (", ".join(missing), ", ".join(repr(c["name"]) for c in result["children"])))
         for name in BUTTON_NAMES:
             c = children[name]
-            check(c["role"] == "push button" and c["actions"],
+            # at-spi2-core 2.56 names the push-button role "button", 2.46 "push button"
+            check(c["role"] in PUSH_BUTTON and c["actions"],
                   "%s is a %s with actions %s, expected a push button with a press action"
                   % (name, c["role"], c["actions"]))
-        unnamed = [c["role"] for c in result["children"] if c["role"] == "push button" and not c["name"]]
+        unnamed = [c["role"] for c in result["children"] if c["role"] in PUSH_BUTTON and not c["name"]]
         check(not unnamed, "%d buttons have no name" % len(unnamed))
 
         shown = None

@@ -50,8 +50,9 @@ def use_through_x(s, wid):
 
 
 def switch_off(s, wid):
-    """A click on the Off switch."""
+    """A click on the Off switch of the active window."""
     s.origin = tuple(s.window_geometry(wid)[:2])
+    s.activate(wid)
     x, y, w, hgt = h.OFF
     s.move_to(x + w // 2, y + hgt // 2, "click", 1)
 
