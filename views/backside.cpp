@@ -178,8 +178,12 @@ void TForm2::fitToFrame() {
   const QSize client = kOuterSize - frame;
   if (client == size() || !client.isValid()) return;
   // The frame stays where it was placed. A window manager that applies the new size with the
-  // client's corner fixed (KWin) would otherwise move the frame up by its title bar.
-  const QPoint framePosition = frameGeometry().topLeft();
+  // client's corner fixed (KWin) would otherwise move the frame up by its title bar. Qt may
+  // learn the frame's margins before the window manager's move of the client: while the
+  // client is still where the frame was asked to be, that is where the frame is, not a title
+  // bar above it.
+  const QPoint framePosition =
+      geometry().topLeft() == kDesignedPosition ? kDesignedPosition : frameGeometry().topLeft();
   resize(client);
   move(framePosition);
 }
