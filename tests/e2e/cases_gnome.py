@@ -8,6 +8,7 @@ server (GNOME's X11 session, here on Xvfb), each on a private session bus. On GN
 session the program runs as an X11 client through Xwayland (panel/desktop.cpp says why), so
 both are read and driven with the X11 tools: xprop, xwininfo, xdotool."""
 
+import contextlib
 import os
 import re
 import subprocess
@@ -25,19 +26,20 @@ class Mutter:
     """mutter for one case: `wayland` True: --headless --wayland with a 1024x768 virtual
     monitor (Xwayland started on demand); False: --x11 on the Session's Xvfb."""
 
-    def __init__(self, s, wayland):
+    def __init__(self, s, wayland, label):
         self.s = s
         self.wayland = wayland
         self.socket = "tastolix-mutter-%d" % os.getpid()
         self.bus = None
-        self.log_path = os.path.join(s.tmp, "mutter.log")
+        self.proc = None
+        self.log_path = os.path.join(s.artifacts, "mutter-%s.log" % label)  # kept: why it ended
 
     def start(self):
         h.need_programs("mutter", "dbus-daemon", "xdotool", "xprop", "xwininfo")
         s = self.s
         _, self.bus = s.start_session_bus("session-bus")
         if not self.wayland:
-            proc = s.procs.start("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
+            proc = self.proc = s.procs.start("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
                                  env=self.env(), stdout=subprocess.DEVNULL,
                                  stderr=open(self.log_path, "w"))
 
@@ -57,7 +59,7 @@ class Mutter:
             f.write("#!/bin/sh\necho \"$DISPLAY $XAUTHORITY\" > %s.tmp && mv %s.tmp %s\n"
                     "exec sleep 100000\n" % (report, report, report))
         os.chmod(script, 0o755)
-        proc = s.procs.start("mutter", [
+        proc = self.proc = s.procs.start("mutter", [
             "mutter", "--headless", "--wayland", "--virtual-monitor", "1024x768",
             "--wayland-display", self.socket, script],
             env=self.env(), stdout=subprocess.DEVNULL, stderr=open(self.log_path, "w"))
@@ -81,6 +83,13 @@ class Mutter:
         if self.wayland:
             env.update(WAYLAND_DISPLAY=self.socket, XAUTHORITY=self.xauthority)
         return env
+
+    def note_if_ended(self):
+        """Logs it when mutter has ended by itself (its log stays in the artifacts)."""
+        time.sleep(0.2)
+        if self.proc is not None and self.proc.poll() is not None:
+            log("mutter ended with status %s after the program ended; its log: %s"
+                % (self.proc.returncode, self.log_path))
 
     def log_tail(self):
         try:
@@ -108,10 +117,13 @@ def visible(s, name):
     return [int(w) for w in out.split()]
 
 
-def gnome_case(args, wayland):
+@contextlib.contextmanager
+def gnome_session(args, wayland, label):
+    """A Session with mutter running in it; yields it, mutter, and a function that starts the
+    program there and returns its main window once mutter has framed it."""
     with Session(args.binary, args.artifacts, "gnome", x_server=not wayland,
                  window_manager=False) as s:
-        mutter = Mutter(s, wayland)
+        mutter = Mutter(s, wayland, label)
         mutter.start()
         if wayland:  # the X tools reach Xwayland with mutter's cookie
             s.extra_env["XAUTHORITY"] = mutter.xauthority
@@ -120,13 +132,23 @@ def gnome_case(args, wayland):
             s.start_program(wait_window=False, **mutter.program_env())
             s.wid = h.wait_for(lambda: (visible(s, "^Tastolix$") or [None])[0], 20, interval=0.1,
                                what="the main window as an X11 client (on Wayland: through Xwayland)")
+            outer_rect(s, s.wid)  # framed by mutter
             return s.wid
+        yield s, mutter, start
+
+
+def end_in_own_session(args, wayland, name, act):
+    """Starts the program in a session of its own and ends it with act(s, wid): mutter 43 as
+    an X11 window manager has been seen to end itself (black screen, windows unframed) as a
+    program it managed ended, so no way of ending relies on the mutter of an earlier one."""
+    with gnome_session(args, wayland, name.split()[-1]) as (s, mutter, start):
+        ends_with_status_0(s, name, act, start())
+        mutter.note_if_ended()
+
+
+def gnome_case(args, wayland):
+    with gnome_session(args, wayland, "main") as (s, mutter, start):
         main = start()
-        if wayland:
-            # mutter ends Xwayland once its last X client has gone; in a GNOME session the
-            # settings daemon's X connection keeps it up, so the restarts below find it there
-            s.procs.start("xprop", ["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],
-                          env=s.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         extents = h.wait_for(lambda: frame_extents(s, main), 5, interval=0.05,
                              what="mutter to draw a frame around the main window")
         geo = s.window_geometry(main)
@@ -173,15 +195,16 @@ def gnome_case(args, wayland):
         log("back-side window's frame %s, extents %s" % (rect, frame_extents(s, back)))
         check_desktop_id(s, back, "back-side window")
         ends_with_status_0(s, "Q", press_q, main)
-        ends_with_status_0(s, "the Off switch", switch_off, start())
-        if wayland:
-            # mutter takes the pointer of its Wayland session from its own input, not from
-            # Xwayland: an XTEST click never reaches the frames it draws there. Its close
-            # button asks the window to close (WM_DELETE_WINDOW) as its window menu and the
-            # shell's overview do, which a pager asks for with _NET_CLOSE_WINDOW (wmctrl).
-            ends_with_status_0(s, "mutter's close request", close_request, start())
-        else:
-            ends_with_status_0(s, "mutter's close button", click_close_button, start())
+        mutter.note_if_ended()
+    end_in_own_session(args, wayland, "the Off switch", switch_off)
+    if wayland:
+        # mutter takes the pointer of its Wayland session from its own input, not from
+        # Xwayland: an XTEST click never reaches the frames it draws there. Its close button
+        # asks the window to close (WM_DELETE_WINDOW) as its window menu and the shell's
+        # overview do, which a pager asks for with _NET_CLOSE_WINDOW (wmctrl).
+        end_in_own_session(args, wayland, "mutter's close request", close_request)
+    else:
+        end_in_own_session(args, wayland, "mutter's close button", click_close_button)
 
 
 def close_request(s, wid):

@@ -41,7 +41,7 @@ class Kwin:
 
     def __init__(self, s):
         self.s = s
-        self.log_path = os.path.join(s.tmp, "kwin.log")
+        self.log_path = os.path.join(s.artifacts, "kwin.log")  # kept: why KWin ended
         self.socket = "tastolix-kwin-%d" % os.getpid()
         self.bus = None
         self.scripts = 0
