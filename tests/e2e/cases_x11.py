@@ -739,7 +739,11 @@ def russian_keys(s):
     s.set_clipboard("4.5")
     tap_codes(s, CODE_V, hold=(CODE_CTRL,))
     time.sleep(0.3)
-    check(s.copy_display() == "4,5", "Ctrl+V (the key of М) did not paste 4.5")
+    # read back with the key of С again: xdotool would type Ctrl+C by a keycode it maps to "c"
+    # for the moment, which the program may see before the new keymap
+    tap_codes(s, CODE_C, hold=(CODE_CTRL,))
+    h.wait_for(lambda: s.read_clipboard() == "4,5", 5, interval=0.02,
+               what="Ctrl+V (the key of М) to paste 4.5, read back with Ctrl+C")
     # Q by its place: press, the labels go blank, release, the program ends.
     xt, dpy = s.screen._xtest(), s.screen.dpy
     xt.XTestFakeKeyEvent(dpy, CODE_Q, 1, 0)
