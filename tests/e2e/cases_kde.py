@@ -19,7 +19,7 @@ import time
 import harness as h
 from harness import Session, check, log
 from cases_x11 import DESKTOP_ID, check_window_icon
-from desktop_use import CLICKED, MENU_AT, PASTED, TYPED, ends_with_status_0, press_q, switch_off, use_through_x
+from desktop_use import MENU_AT, check_computes, ends_with_status_0, press_q, switch_off, use_through_x
 from registry import case
 
 SCREEN = (1024, 768)
@@ -258,32 +258,29 @@ def use_through_kwin(kwin, s, main):
         s.procs.stop(owner)
         return value
 
-    kwin.keys("Escape", "Escape", *TYPED[0])
-    got = copy_display()
-    check(got == TYPED[1], "keys %s copied as %r, expected %r" % (" ".join(TYPED[0]), got, TYPED[1]))
-    clicks = []
-    for ch in CLICKED[0]:
-        clicks += ["move", *at(*s.key_center(h.LEGEND_KEYS[ch])), "click", 1]
-    kwin.pointer(*clicks)
-    got = copy_display()
-    check(got == CLICKED[1], "clicks on %s copied as %r, expected %r" % (CLICKED[0], got, CLICKED[1]))
-    owner = offer(PASTED[0])
-    kwin.keys("Escape", "Escape", "ctrl+v")
-    got = copy_display()
-    s.procs.stop(owner)
-    check(got == PASTED[1], "Ctrl+V of %r then Ctrl+C gave %r, expected %r" % (PASTED[0], got, PASTED[1]))
-    log("typed, clicked and pasted through the Wayland clipboard: %s, %s, %s"
-        % (TYPED[1], CLICKED[1], PASTED[1]))
+    owners = []
 
+    def offer_until_done(text):
+        owners.append(offer(text))
+
+    def click_legends(legends):
+        clicks = []
+        for ch in legends:
+            clicks += ["move", *at(*s.key_center(h.LEGEND_KEYS[ch])), "click", 1]
+        kwin.pointer(*clicks)
+    check_computes(kwin.keys, click_legends, offer_until_done, copy_display, "Wayland clipboard")
+    for owner in owners:
+        s.procs.stop(owner)
+
+    def menus():
+        return [w for w in kwin.windows(s.program.pid, popups=True) if w["popup"]]
     kwin.pointer("move", *at(*MENU_AT), "click", 3)
-    menus = h.wait_for(lambda: [w for w in kwin.windows(s.program.pid, popups=True) if w["popup"]],
-                       5, interval=0.1, what="the context menu to open")
-    log("KWin's context menu: %s" % menus[0])
-    check(menus[0]["frame"][:2] == list(at(*MENU_AT)), "the menu's top-left corner is at %s, "
-          "not at the pointer %s" % (menus[0]["frame"][:2], at(*MENU_AT)))
+    menu = h.wait_for(menus, 5, interval=0.1, what="the context menu to open")[0]
+    log("KWin's context menu: %s" % menu)
+    check(menu["frame"][:2] == list(at(*MENU_AT)), "the menu's top-left corner is at %s, "
+          "not at the pointer %s" % (menu["frame"][:2], at(*MENU_AT)))
     kwin.keys("Escape")
-    h.wait_for(lambda: not [w for w in kwin.windows(s.program.pid, popups=True) if w["popup"]],
-               5, interval=0.1, what="Escape to close the menu")
+    h.wait_for(lambda: not menus(), 5, interval=0.1, what="Escape to close the menu")
 
 
 def kde_case(args, platform):

@@ -22,23 +22,30 @@ PASTED = ("1.234,5", "1234,5")
 MENU_AT = (110, 20)  # a client point on the photo, away from the keys
 
 
+def check_computes(type_keys, click_legends, offer, copy_display, clipboard):
+    """The typed chain, the clicked chain and the paste, each read back with Ctrl+C, through
+    one desktop's way of typing, clicking and reaching the clipboard: type_keys(*names),
+    click_legends(legends), offer(text) (another program owns the clipboard with text) and
+    copy_display() (Ctrl+C, then the clipboard's text)."""
+    type_keys("Escape", "Escape", *TYPED[0])
+    got = copy_display()
+    check(got == TYPED[1], "keys %s copied as %r, expected %r" % (" ".join(TYPED[0]), got, TYPED[1]))
+    click_legends(CLICKED[0])
+    got = copy_display()
+    check(got == CLICKED[1], "clicks on %s copied as %r, expected %r" % (CLICKED[0], got, CLICKED[1]))
+    offer(PASTED[0])
+    type_keys("Escape", "Escape", "ctrl+v")
+    got = copy_display()
+    check(got == PASTED[1], "Ctrl+V of %r then Ctrl+C gave %r, expected %r" % (PASTED[0], got, PASTED[1]))
+    log("typed, clicked and pasted through the %s: %s, %s, %s" % (clipboard, TYPED[1], CLICKED[1], PASTED[1]))
+
+
 def use_through_x(s, wid):
     """Keys, clicks, both ways of the clipboard and the context menu on the main window `wid`
     of the running program."""
     s.origin = tuple(s.window_geometry(wid)[:2])
     s.activate(wid)
-    s.keys("Escape", "Escape", *TYPED[0])
-    got = s.copy_display()
-    check(got == TYPED[1], "keys %s copied as %r, expected %r" % (" ".join(TYPED[0]), got, TYPED[1]))
-    s.click_legends(CLICKED[0])
-    got = s.copy_display()
-    check(got == CLICKED[1], "clicks on %s copied as %r, expected %r" % (CLICKED[0], got, CLICKED[1]))
-    s.set_clipboard(PASTED[0])
-    s.keys("Escape", "Escape", "ctrl+v")
-    got = s.copy_display()
-    check(got == PASTED[1], "Ctrl+V of %r then Ctrl+C gave %r, expected %r" % (PASTED[0], got, PASTED[1]))
-    log("typed, clicked and pasted through the desktop's X clipboard: %s, %s, %s"
-        % (TYPED[1], CLICKED[1], PASTED[1]))
+    check_computes(s.keys, s.click_legends, s.set_clipboard, s.copy_display, "desktop's X clipboard")
 
     s.move_to(*MENU_AT, "click", 3)
     _, geo = h.wait_for(lambda: (visible_popups(s) or [None])[0], 3, interval=0.02,
