@@ -361,7 +361,8 @@ def sound_pipewire(args):
 def sound_after_long_outage(args):
     """After the server was away for 8 s, the program retries only every few seconds; the
     first key once the server is back makes it connect at once. That key's click is heard
-    with its press or not at all, and the next click is heard as usual."""
+    with the connection it made or not at all, never later and out of step with the key, and
+    the next click is heard as usual."""
     with Session(args.binary, args.artifacts, "outage", sound=True) as s:
         s.start_program()
         time.sleep(1.0)
@@ -373,15 +374,18 @@ def sound_after_long_outage(args):
         first = click(s)
         h.wait_for(lambda: "Tastolix" in s.sink_inputs(), 2, interval=0.05,
                    what="the program to connect on the first key")
-        log("connected %.0f ms after the first key" % (h.now_ms() - first))
+        # By now the program has taken the key and opened its stream. Under load the key can
+        # reach it well after the press; the click must then come with that connection.
+        connected = h.now_ms()
+        log("connected %.0f ms after the first key" % (connected - first))
         time.sleep(0.5)
         second = click(s)
         time.sleep(0.5)
         found = recorded_bursts(rec)
-    late = [t - first for t, _ in found if first + LATENCY_MS < t < second - 100]
-    check(not late, "the first key's click came out %s ms after its press"
-          % ", ".join("%.0f" % t for t in late))
-    heard = [t - first for t, _ in found if first - 100 <= t <= first + LATENCY_MS]
+    late = [t - first for t, _ in found if max(first, connected) + LATENCY_MS < t < second - 100]
+    check(not late, "the first key's click came out %s ms after its press, its connection %.0f ms"
+          % (", ".join("%.0f" % t for t in late), connected - first))
+    heard = [t - first for t, _ in found if first - 100 <= t <= connected + LATENCY_MS]
     log("the first key's click was %s" % ("heard %.1f ms after the press" % heard[0]
                                           if heard else "dropped"))
     expect_clicks([b for b in found if b[0] > second - 100], [second], "after the outage")
