@@ -180,6 +180,20 @@ out({end: true});
 """ % pid)[:-1]
         return [w for w in found if popups or not w["popup"]]
 
+    def cursor(self):
+        """Where KWin has the pointer, and which window it finds there."""
+        return self.script("""
+var p = workspace.cursorPos, under = null;
+var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = cs.length - 1; i >= 0 && !under; i--) {
+  var f = cs[i].frameGeometry;
+  if (p.x >= f.x && p.x < f.x + f.width && p.y >= f.y && p.y < f.y + f.height) under = cs[i];
+}
+out({at: [p.x, p.y], over: under ? under.caption : null, active: workspace.activeWindow
+     ? workspace.activeWindow.caption : (workspace.activeClient ? workspace.activeClient.caption : null)});
+out({end: true});
+""")[0]
+
     def close_window(self, wid):
         """What the close button of the window's frame does."""
         self.script("""
@@ -353,9 +367,12 @@ def kde_case(args, platform):
         log("KWin's back-side window: %s" % back)
         check(back["desktopFile"] == DESKTOP_ID, "the back-side window names no desktop entry")
         # Q, the Off switch and KWin's close button each end the program with status 0
+        def explain():
+            return "KWin's pointer %s, the program's windows %s; %s" % (
+                kwin.cursor(), kwin.windows(s.program.pid), s.input_state())
         if platform == "xcb":
-            ends_with_status_0(s, "Q", press_q, main["wid"])
-            ends_with_status_0(s, "the Off switch", switch_off, start()["wid"])
+            ends_with_status_0(s, "Q", press_q, main["wid"], explain)
+            ends_with_status_0(s, "the Off switch", switch_off, start()["wid"], explain)
         else:
             def client_point(w, x, y):
                 return w["buffer"][0] + x, w["buffer"][1] + y
@@ -374,9 +391,10 @@ def kde_case(args, platform):
             def switch_off_wayland(s, w):
                 x, y, wd, hg = h.OFF
                 kwin.pointer("move", *client_point(w, x + wd // 2, y + hg // 2), "click", 1)
-            ends_with_status_0(s, "Q", press_q_wayland, main)
-            ends_with_status_0(s, "the Off switch", switch_off_wayland, start())
-        ends_with_status_0(s, "KWin's close button", lambda s, w: kwin.close_window(w["id"]), start())
+            ends_with_status_0(s, "Q", press_q_wayland, main, explain)
+            ends_with_status_0(s, "the Off switch", switch_off_wayland, start(), explain)
+        ends_with_status_0(s, "KWin's close button", lambda s, w: kwin.close_window(w["id"]), start(),
+                           explain)
 
 
 @case("kde_wayland")

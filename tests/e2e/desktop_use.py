@@ -69,9 +69,17 @@ def press_q(s, wid):
     s.keys("q")
 
 
-def ends_with_status_0(s, name, act, wid):
-    """act(s, wid) ends the running program, with status 0."""
+def ends_with_status_0(s, name, act, wid, explain=None):
+    """act(s, wid) ends the running program, with status 0. A program still running is
+    reported with explain() (default: the X server's view of the input)."""
     act(s, wid)
-    rc = s.wait_exit(5)
+    try:
+        rc = s.wait_exit(5)
+    except h.Failure as e:
+        try:
+            why = (explain or s.input_state)()
+        except Exception as more:  # the desktop may be gone too: keep the first failure
+            why = "nothing more known (%s)" % more
+        raise h.Failure("%s after %s; %s" % (e, name, why)) from None
     check(rc == 0, "%s ended the program with status %d" % (name, rc))
     log("%s ended the program with status 0" % name)

@@ -959,9 +959,29 @@ class Session:
         sentinel = "e2e-sentinel-%d" % time.monotonic_ns()
         self.set_clipboard(sentinel)
         self.keys("ctrl+c")
-        value = wait_for(lambda: (lambda v: v if v not in (None, sentinel) else None)(self.read_clipboard()),
-                         5, interval=0.02, what="Ctrl+C to put the display on the clipboard")
-        return value
+        try:
+            return wait_for(lambda: (lambda v: v if v not in (None, sentinel) else None)(self.read_clipboard()),
+                            5, interval=0.02, what="Ctrl+C to put the display on the clipboard")
+        except Failure as e:
+            raise Failure("%s; %s" % (e, self.input_state())) from None
+
+    def input_state(self):
+        """Where the X server has the pointer, the keyboard focus and the clipboard, for a
+        failure in which the input or the clipboard may not have reached the program."""
+        seen = []
+        for what, command in (("pointer", ["xdotool", "getmouselocation"]),
+                              ("keyboard focus", ["xdotool", "getwindowfocus"]),
+                              ("active window", ["xdotool", "getactivewindow"]),
+                              ("clipboard offers", ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"])):
+            try:
+                out = subprocess.run(command, env=self.env(), capture_output=True, timeout=5)
+                text = (out.stdout if out.returncode == 0 else out.stderr).decode("utf-8", errors="replace")
+            except (OSError, subprocess.TimeoutExpired) as e:
+                text = str(e)
+            seen.append("%s: %s" % (what, " ".join(text.split()) or "-"))
+        if self.program is not None:
+            seen.append("program window %d" % self.wid if self.wid else "program window unknown")
+        return "; ".join(seen)
 
     # -- sound
 
