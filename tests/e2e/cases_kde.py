@@ -106,6 +106,13 @@ class Kwin:
         self.s.run(["cc", "-O1", "-I", d, "-o", self.input, os.path.join(h.HERE, "kwin_input.c"),
                     os.path.join(d, "fake-input-protocol.c"), "-lwayland-client"], timeout=60)
 
+    def hold_pointer(self):
+        """Gives KWin's seat a pointer for the rest of the session (see kwin_input.c), before
+        the program starts, as a desktop with a mouse has one."""
+        holder = self.s.procs.start("kwin_input hold", [self.input, "hold"], stdout=subprocess.PIPE,
+                                    env=self.env(WAYLAND_DISPLAY=self.socket))
+        check(holder.stdout.readline().strip() == b"holding", "kwin_input could not hold a device")
+
     def keys(self, *names):
         """Types keys on KWin's keyboard, as a Wayland client receives them ("ctrl+c": with
         the left Ctrl key held)."""
@@ -301,6 +308,9 @@ def kde_case(args, platform):
     with kde_session(args, "kde-" + platform) as s:
         kwin = Kwin(s)
         kwin.start()
+        if platform != "xcb":
+            kwin.build_input()
+            kwin.hold_pointer()
 
         def start():
             s.start_program(wait_window=False, **kwin.program_env(platform))
@@ -317,7 +327,6 @@ def kde_case(args, platform):
             use_through_x(s, main["wid"])
             keys = s.keys
         else:
-            kwin.build_input()
             use_through_kwin(kwin, s, main)
             keys = kwin.keys
         # the menu's access letters: "Über" (B) opens the about box
@@ -389,8 +398,13 @@ def kde_case(args, platform):
                 kwin.keys("q")
 
             def switch_off_wayland(s, w):
+                # the pointer first comes to rest over the new window, as a hand's would,
+                # then clicks
                 x, y, wd, hg = h.OFF
-                kwin.pointer("move", *client_point(w, x + wd // 2, y + hg // 2), "click", 1)
+                kwin.pointer("move", *client_point(w, x + wd // 2, y + hg // 2))
+                h.wait_for(lambda: kwin.cursor()["over"] == "Tastolix", 5, interval=0.05,
+                           what="KWin to find the pointer over the program's window")
+                kwin.pointer("click", 1)
             ends_with_status_0(s, "Q", press_q_wayland, main, explain)
             ends_with_status_0(s, "the Off switch", switch_off_wayland, start(), explain)
         ends_with_status_0(s, "KWin's close button", lambda s, w: kwin.close_window(w["id"]), start(),

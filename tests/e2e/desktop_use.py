@@ -40,11 +40,21 @@ def check_computes(type_keys, click_legends, offer, copy_display, clipboard):
     log("typed, clicked and pasted through the %s: %s, %s, %s" % (clipboard, TYPED[1], CLICKED[1], PASTED[1]))
 
 
+def has_keyboard(s, wid):
+    """The window is active and the X server sends it the keys. A desktop's window manager
+    marks a new window active and gives it the X input focus in two steps (on Xwayland, after
+    the compositor's keyboard focus too): keys typed in between go nowhere, for a user's
+    hands as for the test's."""
+    s.activate(wid)
+    h.wait_for(lambda: s.run(["xdotool", "getwindowfocus"], check_rc=False).strip() == str(wid), 5,
+               interval=0.02, what="window %d to get the X keyboard focus" % wid)
+
+
 def use_through_x(s, wid):
     """Keys, clicks, both ways of the clipboard and the context menu on the main window `wid`
     of the running program."""
     s.origin = tuple(s.window_geometry(wid)[:2])
-    s.activate(wid)
+    has_keyboard(s, wid)
     check_computes(s.keys, s.click_legends, s.set_clipboard, s.copy_display, "desktop's X clipboard")
 
     s.move_to(*MENU_AT, "click", 3)
@@ -65,7 +75,7 @@ def switch_off(s, wid):
 
 
 def press_q(s, wid):
-    s.activate(wid)
+    has_keyboard(s, wid)
     s.keys("q")
 
 

@@ -978,7 +978,13 @@ class Session:
                 text = (out.stdout if out.returncode == 0 else out.stderr).decode("utf-8", errors="replace")
             except (OSError, subprocess.TimeoutExpired) as e:
                 text = str(e)
-            seen.append("%s: %s" % (what, " ".join(text.split()) or "-"))
+            text = " ".join(text.split())
+            if what in ("keyboard focus", "active window") and text.isdigit():
+                # which of the program's windows (a dialog?) or another program's
+                props = subprocess.run(["xprop", "-id", text, "WM_NAME", "_NET_WM_WINDOW_TYPE",
+                                        "WM_TRANSIENT_FOR"], env=self.env(), capture_output=True, timeout=5)
+                text += " (%s)" % ", ".join(props.stdout.decode("utf-8", errors="replace").splitlines())
+            seen.append("%s: %s" % (what, text or "-"))
         if self.program is not None:
             seen.append("program window %d" % self.wid if self.wid else "program window unknown")
         return "; ".join(seen)
