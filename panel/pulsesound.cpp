@@ -22,8 +22,8 @@ namespace tastolix::panel {
 namespace {
 
 constexpr pa_sample_spec kSpec{PA_SAMPLE_S16NE, PulseSoundSink::kRate, PulseSoundSink::kChannels};
-// The stream's own buffer. Starting a sound flushes it, so its length costs no latency; it
-// only has to ride out a busy moment of the machine without running dry.
+// The stream's own buffer, which the server keeps filled with the silence after a sound.
+// Starting a sound flushes it, so its length costs no latency.
 constexpr pa_usec_t kBufferUs = 20'000;
 constexpr int kInaudible = 32;  // -60 dBFS
 
@@ -298,35 +298,46 @@ void PulseSoundSink::startRequested() {
   // Drop what is queued (the server rewinds its own buffer too), queue the new sound's start
   // in its place, and let the stream run again if it rested: the three go out in this order.
   if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
-  feed(pa_usec_to_bytes(kBufferUs, &kSpec));
+  // The whole sound goes out at once: a busy machine can hold this thread back for longer
+  // than the stream's buffer lasts, and a sound fed a buffer at a time would break off.
+  feed(std::max(current_->size() * sizeof(std::int16_t), pa_usec_to_bytes(kBufferUs, &kSpec)));
   if (state == State::Resting) {
     if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
   }
 }
 
 void PulseSoundSink::feed(std::size_t bytes) {
-  if (stream_ == nullptr || bytes == 0 || state_ != State::Playing) return;
-  void* data = nullptr;
-  std::size_t size = bytes;
-  if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
-  size -= size % (sizeof(std::int16_t) * kChannels);
-  auto* out = static_cast<std::int16_t*>(data);
-  const std::size_t values = size / sizeof(std::int16_t);
-  std::size_t done = 0;
-  if (current_ != nullptr && position_ < current_->size()) {
-    done = std::min(values, current_->size() - position_);
-    std::memcpy(out, current_->data() + position_, done * sizeof(std::int16_t));
-    position_ += done;
-  }
-  std::memset(out + done, 0, (values - done) * sizeof(std::int16_t));
-  pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE);
-  // The stream runs at most a buffer ahead of what is heard, so once kHold of silence has
-  // been written the sound has played out: cork, and the server stops asking for data.
-  silence_ += (values - done) * sizeof(std::int16_t);
-  if (silence_ >= pa_usec_to_bytes(toUsec(kHold), &kSpec)) {
-    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
-    state_ = State::Resting;
-    current_ = nullptr;
+  constexpr std::size_t kFrame = sizeof(std::int16_t) * kChannels;
+  // One write takes at most one of the server's memory blocks: a whole sound takes several.
+  while (bytes >= kFrame && stream_ != nullptr && state_ == State::Playing) {
+    void* data = nullptr;
+    std::size_t size = bytes;
+    if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) return;
+    size -= size % kFrame;
+    if (size == 0) {
+      pa_stream_cancel_write(stream_);
+      return;
+    }
+    bytes -= std::min(bytes, size);
+    auto* out = static_cast<std::int16_t*>(data);
+    const std::size_t values = size / sizeof(std::int16_t);
+    std::size_t done = 0;
+    if (current_ != nullptr && position_ < current_->size()) {
+      done = std::min(values, current_->size() - position_);
+      std::memcpy(out, current_->data() + position_, done * sizeof(std::int16_t));
+      position_ += done;
+    }
+    std::memset(out + done, 0, (values - done) * sizeof(std::int16_t));
+    pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+    // Silence is written only once the whole sound is out, and the server asks for it only
+    // when less than a buffer is left: once kHold of silence has been written, the sound has
+    // played out. Cork, and the server stops asking for data.
+    silence_ += (values - done) * sizeof(std::int16_t);
+    if (silence_ >= pa_usec_to_bytes(toUsec(kHold), &kSpec)) {
+      if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+      state_ = State::Resting;
+      current_ = nullptr;
+    }
   }
 }
 

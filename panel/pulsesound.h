@@ -11,8 +11,9 @@
 // press on this machine (a new sound can only start at the next buffer, behind a full one);
 // flushing the stream here lets the server rewind, and the onset came at 7 to 14 ms.
 //
-// One playback stream named "Tastolix" (signed 16-bit, 44100 Hz, stereo), fed from a small
-// buffer with the current sound and silence after it. Starting a sound flushes what is
+// One playback stream named "Tastolix" (signed 16-bit, 44100 Hz, stereo). A sound is written
+// whole as it starts, so that a busy machine cannot break it off; a small buffer of silence
+// follows it until the stream rests. Starting a sound flushes what is
 // queued, so the server rewinds and plays the new sound's first samples within its own
 // latency of a few milliseconds: a new sound cuts the old one off and is heard at once.
 //
