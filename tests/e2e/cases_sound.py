@@ -11,6 +11,7 @@ import ctypes
 import ctypes.util
 import math
 import os
+import signal
 import struct
 import time
 import wave
@@ -612,3 +613,51 @@ def sound_cut_off(args):
           "the reject sounds of the paste went on for %.0f ms after the program had taken the "
           "paste in; one reject sound lasts %d ms (at most %d ms allowed): restarts were queued "
           "instead of cutting each other off" % (last_end - done, lengths[2], limit))
+
+
+# -- a sound goes to the server whole
+
+STALL_S = 0.4  # how long the program is held up once its sound has begun
+
+
+def stream_playing(s):
+    """Whether the program's stream is running (not corked) on the server."""
+    for block in s.sink_inputs().split("Sink Input #")[1:]:
+        if 'application.name = "Tastolix"' in block:
+            return "Corked: no" in block
+    return False
+
+
+@case("sound_through_a_stall")
+def sound_through_a_stall(args):
+    """A sound goes to the server whole as it starts: held up for 400 ms just after the
+    division sound has begun (stopped, as a busy machine may hold a program back), the
+    program still lets that sound play out in one piece, as long as the embedded sound."""
+    with Session(args.binary, args.artifacts, "stall", sound=True) as s:
+        s.start_program()
+        time.sleep(1.0)  # the program opens its sound stream on a worker thread
+        s.keys("8", "KP_Divide", "0")
+        # once the clicks have played out, the stream rests (corked) until the next sound
+        h.wait_for(lambda: not stream_playing(s), 5, interval=0.05, what="the stream to rest")
+        s.keep_sink_running()  # so that the recording runs in real time
+        rec = s.start_recording()
+        pressed = s.screen.press_key("Return")
+        h.wait_for(lambda: stream_playing(s), 2, interval=0.005, what="the division sound to start")
+        held = h.now_ms()
+        os.kill(s.program.pid, signal.SIGSTOP)
+        try:
+            time.sleep(STALL_S)
+        finally:
+            os.kill(s.program.pid, signal.SIGCONT)
+        log("the program was held up from %.0f ms after the press, for %.0f ms"
+            % (held - pressed, STALL_S * 1000))
+        time.sleep(2.0)
+        found = recorded_bursts(rec)
+    division = sound_lengths()[3]
+    heard = [(t - pressed, length) for t, length in found if t >= pressed - 100]
+    check(len(heard) == 1, "the division sound was heard in %d pieces (%s)"
+          % (len(heard), ", ".join("%+.0f ms after the press for %d ms" % b for b in heard) or "none"))
+    log("the division sound was heard %.0f ms after the press, for %d ms (embedded: %d ms)"
+        % (heard[0][0], heard[0][1], division))
+    check(abs(heard[0][1] - division) <= CUT_SLACK_MS,
+          "the division sound was heard for %d ms, the embedded sound is %d ms long" % (heard[0][1], division))
