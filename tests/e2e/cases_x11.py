@@ -252,8 +252,15 @@ def division_by_zero(args):
                   "%s: the screen showed something that is neither the face nor %s" % (legends, picture_name))
             check(t_shown < 250, "%s: the error picture showed %.0f ms after the press" % (legends, t_shown))
             duration = t_back - t_shown
+            # The grabs come some milliseconds apart, more on a loaded machine: the samples
+            # just before each change say how late it may have been seen.
+            before_shown = max((t for t, _ in states if t < t_shown), default=float("nan"))
+            before_back = max(t for t, _ in states if t < t_back)
             check(850 <= duration <= 1050,
-                  "%s: the error picture stayed %.0f ms, expected about 888" % (legends, duration))
+                  "%s: the error picture stayed %.0f ms, expected about 888 (the grabs before it "
+                  "came and went were at %+.0f and %+.0f ms, the longest gap between grabs %.0f ms)"
+                  % (legends, duration, before_shown, before_back,
+                     max(b[0] - a[0] for a, b in zip(states, states[1:]))))
             log("%s: %s from %+.0f ms for %.0f ms" % (legends, picture_name, t_shown, duration))
             emg = s.grab_client(h.EMG)
             s.save(emg, "emg-%s.png" % picture_name)
