@@ -145,6 +145,9 @@ class Kwin:
         path = os.path.join(self.s.tmp, "probe-%d.js" % self.scripts)
         with open(path, "w") as f:
             f.write("function out(v) { print(%s + ' ' + JSON.stringify(v)); }\n" % json.dumps(token))
+            # KWin 6 lists windows with windowList(), KWin 5 with clientList()
+            f.write("function allWindows() { return workspace.windowList ? workspace.windowList()"
+                    " : workspace.clientList(); }\n")
             f.write(body)
         name = "tastolix-probe-%d" % self.scripts
         self.gdbus("/Scripting", "org.kde.kwin.Scripting.loadScript", path, name)
@@ -167,7 +170,7 @@ class Kwin:
     def windows(self, pid, popups=False):
         """KWin's view of every window of process `pid` (its menus too if `popups`)."""
         found = self.script("""
-var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
+var cs = allWindows();
 for (var i = 0; i < cs.length; i++) {
   var c = cs[i];
   if (c.pid != %d) continue;
@@ -191,7 +194,7 @@ out({end: true});
         """Where KWin has the pointer, and which window it finds there."""
         return self.script("""
 var p = workspace.cursorPos, under = null;
-var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
+var cs = allWindows();
 for (var i = cs.length - 1; i >= 0 && !under; i--) {
   var f = cs[i].frameGeometry;
   if (p.x >= f.x && p.x < f.x + f.width && p.y >= f.y && p.y < f.y + f.height) under = cs[i];
@@ -204,7 +207,7 @@ out({end: true});
     def close_window(self, wid):
         """What the close button of the window's frame does."""
         self.script("""
-var cs = workspace.windowList ? workspace.windowList() : workspace.clientList();
+var cs = allWindows();
 for (var i = 0; i < cs.length; i++)
   if (cs[i].internalId.toString() == %s) cs[i].closeWindow();
 out({end: true});

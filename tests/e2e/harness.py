@@ -973,17 +973,20 @@ class Session:
                               ("keyboard focus", ["xdotool", "getwindowfocus"]),
                               ("active window", ["xdotool", "getactivewindow"]),
                               ("clipboard offers", ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"])):
+            text = ""
             try:
                 out = subprocess.run(command, env=self.env(), capture_output=True, timeout=5)
                 text = (out.stdout if out.returncode == 0 else out.stderr).decode("utf-8", errors="replace")
+                text = " ".join(text.split())
+                if what in ("keyboard focus", "active window") and text.isdigit():
+                    # which of the program's windows (a dialog?) or another program's
+                    props = subprocess.run(["xprop", "-id", text, "WM_NAME", "_NET_WM_WINDOW_TYPE",
+                                            "WM_TRANSIENT_FOR"], env=self.env(), capture_output=True,
+                                           timeout=5)
+                    text += " (%s)" % ", ".join(props.stdout.decode("utf-8", errors="replace").splitlines())
             except (OSError, subprocess.TimeoutExpired) as e:
-                text = str(e)
-            text = " ".join(text.split())
-            if what in ("keyboard focus", "active window") and text.isdigit():
-                # which of the program's windows (a dialog?) or another program's
-                props = subprocess.run(["xprop", "-id", text, "WM_NAME", "_NET_WM_WINDOW_TYPE",
-                                        "WM_TRANSIENT_FOR"], env=self.env(), capture_output=True, timeout=5)
-                text += " (%s)" % ", ".join(props.stdout.decode("utf-8", errors="replace").splitlines())
+                # a report that fails must not hide the failure it explains
+                text = ("%s (%s)" % (text, e)) if text else str(e)
             seen.append("%s: %s" % (what, text or "-"))
         if self.program is not None:
             seen.append("program window %d" % self.wid if self.wid else "program window unknown")
